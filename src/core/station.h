@@ -1,0 +1,45 @@
+#pragma once
+// The Station: every process-wide record of the workstation in one object.
+// Operations take a Station& so that tests can build as many as they like.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "core/device_step.h"
+#include "core/live_state.h"
+#include "core/measured_point.h"
+#include "core/messages.h"
+
+namespace vez {
+
+struct Station;
+
+// Calls from the link into subsystems that sit above it. Each stays a no-op
+// until the subsystem that owns the work installs it.
+struct StationHooks {
+    std::function<void(Station&, const MeasuredPoint&)> processMeasuredPoint;
+    std::function<void(Station&)> finishIdleChannels;
+};
+
+struct Station {
+    DeviceState device;
+    std::array<ChannelState, kChannels> channels;
+    LinkRequests requests;
+    SwitchState switchState;
+
+    // One receive buffer for both connections; nothing is carried between reads.
+    std::array<std::uint8_t, 8192> receiveBuffer{};
+    // Copy of the last valid record frame, for the repeat rule.
+    std::array<std::uint8_t, 512> lastRecordFrame{};
+
+    // Device form of every channel's program and the per-channel current range
+    // register of the packet encoder (also written by the editor's resolution check).
+    std::array<DeviceProgram, kChannels> deviceSteps;
+    std::array<std::uint8_t, kChannels> rangeRegister{};
+
+    MessageQueue messages;
+    StationHooks hooks;
+};
+
+}  // namespace vez
