@@ -10,6 +10,7 @@
 #include "core/live_state.h"
 #include "core/measured_point.h"
 #include "core/messages.h"
+#include "core/program_set.h"
 
 namespace vez {
 
@@ -32,6 +33,8 @@ struct Station {
     std::array<std::uint8_t, 8192> receiveBuffer{};
     // Copy of the last valid record frame, for the repeat rule.
     std::array<std::uint8_t, 512> lastRecordFrame{};
+
+    ProgramSet programSet;
 
     // Device form of every channel's program and the per-channel current range
     // register of the packet encoder (also written by the editor's resolution check).
