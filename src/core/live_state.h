@@ -82,4 +82,13 @@ struct SwitchState {
     std::uint16_t relayStateWanted = 0;
 };
 
+// The analyzer connection as the operator set it up (address field, automatic
+// connection box) and the reconnection timer that the link test enables.
+struct AnalyzerConnection {
+    std::string address = "127.0.0.1";  // text of Edit_ZEV_IP
+    std::uint16_t port = 5003;               // the analyzer's port; changed only by tests
+    bool autoConnect = true;                 // CheckBoxZEVAutoConnect
+    bool reconnectTimerEnabled = false;      // ZEVCnctTmr
+};
+
 }  // namespace vez

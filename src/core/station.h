@@ -21,6 +21,7 @@ struct Station;
 struct StationHooks {
     std::function<void(Station&, const MeasuredPoint&)> processMeasuredPoint;
     std::function<void(Station&)> finishIdleChannels;
+    std::function<void(Station&)> serviceSwitch;
 };
 
 struct Station {
@@ -28,6 +29,7 @@ struct Station {
     std::array<ChannelState, kChannels> channels;
     LinkRequests requests;
     SwitchState switchState;
+    AnalyzerConnection analyzer;
 
     // One receive buffer for both connections; nothing is carried between reads.
     std::array<std::uint8_t, 8192> receiveBuffer{};

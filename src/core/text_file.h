@@ -1,0 +1,28 @@
+#pragma once
+// The system's text files: one value or row per line, CP1251 with CR LF on disk,
+// UTF-8 lines in memory.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vez {
+
+// Splits at CR LF, CR or LF alike. A line break ends a line, so a final break
+// does not add an empty line; text after the last break is a line of its own.
+std::vector<std::string> splitTextLines(std::string_view utf8);
+
+// CP1251 bytes to UTF-8 lines, and UTF-8 lines to CP1251 bytes with CR LF after
+// every line, the last one included.
+std::vector<std::string> decodeTextLines(std::string_view cp1251);
+std::string encodeTextLines(const std::vector<std::string>& lines);
+
+// nullopt when the file cannot be opened or read.
+std::optional<std::vector<std::string>> readTextFile(const std::string& path);
+// Creates or truncates the file; false when it cannot be created or written.
+bool writeTextFile(const std::string& path, const std::vector<std::string>& lines);
+// Appends lines, creating the file when missing.
+bool appendTextFile(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace vez

@@ -1,0 +1,83 @@
+#include "platform/posix_tcp_channel.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vez {
+namespace {
+
+// More than this waiting means the peer is not reading; older bytes are dropped.
+constexpr std::size_t kMaxPending = 64 * 1024;
+
+}  // namespace
+
+PosixTcpChannel::~PosixTcpChannel() { close(); }
+
+void PosixTcpChannel::open(const std::string& address, std::uint16_t port) {
+    close();
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) return;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return;
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 &&
+        errno != EINPROGRESS) {
+        close();
+    }
+}
+
+void PosixTcpChannel::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    pending_.clear();
+}
+
+std::size_t PosixTcpChannel::read(std::uint8_t* buffer, std::size_t maxBytes) {
+    if (fd_ < 0) return 0;
+    flush();
+    const ssize_t n = ::recv(fd_, buffer, maxBytes, MSG_DONTWAIT);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void PosixTcpChannel::write(const std::uint8_t* data, std::size_t size) {
+    if (fd_ < 0) return;
+    if (pending_.size() + size > kMaxPending) pending_.clear();
+    pending_.insert(pending_.end(), data, data + size);
+    flush();
+}
+
+std::size_t PosixTcpChannel::waitForBytes(std::size_t count, int timeoutMs) {
+    if (fd_ < 0) return 0;
+    // With the low-water mark at `count`, poll() reports readable only once that many
+    // bytes are queued (or the peer closed).
+    const int lowWater = static_cast<int>(count);
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater);
+    pollfd p{fd_, POLLIN, 0};
+    ::poll(&p, 1, timeoutMs);
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+    int available = 0;
+    if (::ioctl(fd_, FIONREAD, &available) != 0) return 0;
+    return static_cast<std::size_t>(available);
+}
+
+void PosixTcpChannel::flush() {
+    while (!pending_.empty()) {
+        const ssize_t n = ::send(fd_, pending_.data(), pending_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0) return;  // would block, still connecting, or dead: try again later
+        pending_.erase(pending_.begin(), pending_.begin() + n);
+    }
+}
+
+}  // namespace vez
