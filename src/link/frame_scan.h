@@ -1,11 +1,14 @@
 #pragma once
-// Finds the valid frames in one read. Sums are taken from a running prefix of the
-// buffer, so a candidate costs the same few operations whatever its length and a
-// read full of type bytes costs about as much as a clean one.
+// Finds the valid frames in one read. Sums come from a running prefix of the buffer,
+// and a first pass marks every position whose first sum fits, so a read full of
+// type bytes costs about as much as a clean one.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "link/frames.h"
 
 namespace vez {
 
@@ -15,17 +18,38 @@ inline constexpr std::size_t kLastScanStart = 7679;
 
 class FrameScanner {
 public:
-    // Prepares the prefix sums of `buffer` for candidates at positions below `readLength`.
+    // Prepares the checks of `buffer` for candidates at positions below `readLength`.
     void prepare(const std::uint8_t* buffer, std::size_t readLength);
-    // The five receive sums of a frame of `length` (128 or 512) starting at `start`.
-    bool sumsMatch(std::size_t start, std::size_t length) const;
-    bool isStatusFrameAt(std::size_t start) const;
-    bool isRecordFrameAt(std::size_t start) const;
+    bool isStatusFrameAt(std::size_t start) const {
+        return (candidate_[start] & kStatusCandidate) && laterSumsMatch(start, kStatusFrameLength);
+    }
+    bool isRecordFrameAt(std::size_t start) const {
+        return (candidate_[start] & kRecordCandidate) && buffer_[start + 1] <= kMaxRecordsPerFrame &&
+               laterSumsMatch(start, kRecordFrameLength);
+    }
+    // The first position from `from` on (below `end`) where a frame may start: no frame
+    // starts at the positions skipped.
+    std::size_t nextCandidate(std::size_t from, std::size_t end) const {
+        while (from + 8 <= end) {
+            std::uint64_t word;
+            std::memcpy(&word, candidate_.data() + from, 8);
+            if (word != 0) break;
+            from += 8;
+        }
+        while (from < end && candidate_[from] == 0) ++from;
+        return from;
+    }
 
 private:
+    bool laterSumsMatch(std::size_t start, std::size_t length) const;
+
+    enum : std::uint8_t { kStatusCandidate = 1, kRecordCandidate = 2 };
+
     const std::uint8_t* buffer_ = nullptr;
     // prefix_[i] = sum of bytes 0..i-1 (fits: 8192 x 255).
     std::array<std::uint32_t, kReceiveBufferSize + 1> prefix_{};
+    // Positions whose type byte and first sum fit a status or record frame.
+    std::array<std::uint8_t, kReceiveBufferSize> candidate_{};
 };
 
 }  // namespace vez

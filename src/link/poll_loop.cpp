@@ -102,14 +102,15 @@ void pollTick(Station& station, ByteChannel& analyzer, FrameScanner& scanner) {
     if (n >= kStatusFrameLength) {
         scanner.prepare(buffer, n);
         const std::size_t end = std::min(n, kLastScanStart);
-        for (std::size_t p = 0; p < end; ++p) {
+        for (std::size_t p = scanner.nextCandidate(0, end); p < end;
+             p = scanner.nextCandidate(p + 1, end)) {
             if (scanner.isStatusFrameAt(p)) {
                 statusStep(t, buffer + p);
                 p += kStatusFrameLength - 1;
             }
-            // The record test runs at the last byte of a status frame just taken, as the
-            // analyzer's scan always has; a record frame must still fit the buffer.
-            if (p < kReceiveBufferSize - kRecordFrameLength + 1 && scanner.isRecordFrameAt(p)) {
+            // The record test also runs at the last byte of a status frame just taken;
+            // the scanner knows no record frame there that would leave the buffer.
+            if (scanner.isRecordFrameAt(p)) {
                 recordStep(t, buffer + p);
                 p += kRecordFrameLength - 1;
             }
