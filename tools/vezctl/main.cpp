@@ -1,0 +1,37 @@
+// vezctl: the workstation's libraries from the command line.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "monitor_command.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vezctl <command> [options]\n"
+    "\n"
+    "commands:\n"
+    "  monitor --host H [--port P] [--seconds S] [--json]\n"
+    "      connect to the analyzer at H (port 5003) and print the live device and\n"
+    "      channel state once a second; with --json one JSON object per line.\n"
+    "      Ends after S seconds, or on Ctrl-C.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
+        std::fputs(kUsage, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    try {
+        if (command == "monitor") return vez::ctl::monitorCommand(args);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());
+        return 2;
+    }
+    std::fprintf(stderr, "vezctl: unknown command '%s'\n%s", command.c_str(), kUsage);
+    return 2;
+}
