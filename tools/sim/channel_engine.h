@@ -1,0 +1,47 @@
+#pragma once
+// What a channel does between two instants of device time: the replaceable part of the
+// device. The device owns the protocol, the memory and the clock; an engine owns how its
+// channel runs a program and what it measures.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "sim/device_program.h"
+#include "sim/measured_point.h"
+#include "sim/modes.h"
+
+namespace vez::sim {
+
+struct ChannelReading {
+    std::uint8_t mode = kModeIdle;
+    std::uint32_t cycle = 0;
+    std::uint8_t stepIndex = 0;
+    double voltage = 0;
+    double current = 0;
+    std::uint8_t range = 0;
+    double esr = 0;
+};
+
+class PointSink {
+public:
+    virtual ~PointSink() = default;
+    virtual void store(const MeasuredPoint& point) = 0;
+};
+
+class ChannelEngine {
+public:
+    virtual ~ChannelEngine() = default;
+    // Begins the program at `now` (device ticks since power-on); the channel leaves idle.
+    // `groupSize` channels work in parallel under this one.
+    virtual void start(const DeviceProgram& program, int groupSize, Ticks now) = 0;
+    // Back to idle at once.
+    virtual void stop(Ticks now) = 0;
+    // Runs the channel up to `now`, storing each point it records.
+    virtual void advance(Ticks now, PointSink& sink) = 0;
+    virtual ChannelReading reading() const = 0;
+};
+
+using EngineFactory = std::function<std::unique_ptr<ChannelEngine>(std::uint8_t channel)>;
+
+}  // namespace vez::sim

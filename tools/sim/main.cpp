@@ -1,0 +1,53 @@
+// vez-sim: the battery analyzer on a TCP port, driven by the wall clock.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "sim/options.h"
+#include "sim/ramp_engine.h"
+
+namespace {
+
+std::atomic<bool> running{true};
+
+void requestStop(int) { running = false; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vez::sim;
+    Options options;
+    try {
+        options = parseOptions({argv + 1, argv + argc});
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "vez-sim: " << e.what() << "\n(see vez-sim --help)\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << helpText();
+        return 0;
+    }
+    Simulator simulator(options.simulator, rampEngines());
+    try {
+        simulator.listen();
+    } catch (const std::system_error& e) {
+        std::cerr << "vez-sim: " << e.what() << '\n';
+        return 1;
+    }
+    const ModelInfo model = modelInfo(options.simulator.device.model);
+    std::cout << "vez-sim: " << model.name << " listening on " << options.simulator.address << ':'
+              << simulator.port() << std::endl;
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    const auto start = std::chrono::steady_clock::now();
+    while (running) {
+        simulator.poll(std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}

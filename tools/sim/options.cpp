@@ -1,0 +1,124 @@
+#include "sim/options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+namespace vez::sim {
+
+namespace {
+
+template <typename T>
+T number(const std::string& option, const std::string& text, T min, T max) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < min || value > max) {
+        throw std::invalid_argument(option + ": not a number in range: '" + text + "'");
+    }
+    return value;
+}
+
+using Setter = std::function<void(Options&, const std::string& option, const std::string& value)>;
+
+const std::map<std::string, Setter>& setters() {
+    static const std::map<std::string, Setter> table = {
+        {"--address", [](Options& o, auto&, auto& v) { o.simulator.address = v; }},
+        {"--port", [](Options& o, auto& n,
+                      auto& v) { o.simulator.port = number<std::uint16_t>(n, v, 0, 65535); }},
+        {"--model",
+         [](Options& o, auto& n, auto& v) {
+             const auto model = modelFromName(v);
+             if (!model) throw std::invalid_argument(n + ": expected DEV-01, VUR-02 or DUR-08");
+             o.simulator.device.model = *model;
+         }},
+        {"--period-ms",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.statusPeriod = std::chrono::milliseconds(number<int>(n, v, 1, 2000));
+         }},
+        {"--speed", [](Options& o, auto& n,
+                       auto& v) { o.simulator.speed = number<double>(n, v, 0.001, 1e6); }},
+        {"--drop-after",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.faults.dropAfterFrames = number<int>(n, v, 1, 1 << 30);
+         }},
+        {"--silent-after",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.faults.silentAfterFrames = number<int>(n, v, 1, 1 << 30);
+         }},
+        {"--foreign-bytes",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.faults.foreignBytes = number<std::size_t>(n, v, 1, 4096);
+         }},
+        {"--split-every",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.faults.splitEvery = number<int>(n, v, 1, 1 << 30);
+         }},
+        {"--restart-clock-at",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.faults.restartClockAt = number<double>(n, v, 0, 1e9);
+         }},
+        {"--seed",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.faults.seed = number<std::uint32_t>(n, v, 0, 0xFFFFFFFF);
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            continue;
+        }
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const auto setter = setters().find(name);
+        if (setter == setters().end()) throw std::invalid_argument("unknown option: " + arg);
+        std::string value;
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            throw std::invalid_argument(name + ": needs a value");
+        }
+        setter->second(options, name, value);
+    }
+    return options;
+}
+
+std::string helpText() {
+    return R"(Usage: vez-sim [options]
+
+Simulates the battery analyzer on a TCP port, for the workstation to connect to.
+Without options it is an 8-channel DUR-08 on 127.0.0.1:5003.
+
+Device:
+  --address A           IPv4 address to listen on (default 127.0.0.1)
+  --port P              TCP port (default 5003; 0 takes any free port)
+  --model M             DEV-01 (1 channel), VUR-02 (2) or DUR-08 (8; default)
+  --period-ms N         a status frame every N ms (default 100)
+  --speed K             device time runs K times faster than the wall clock
+                        (default 1); frames keep their wall-clock pace
+
+Faults, for testing the workstation (counted per connection):
+  --drop-after N        close the connection after N frames
+  --silent-after N      send nothing after N frames (the connection stays open)
+  --foreign-bytes N     send N foreign bytes ahead of every frame
+  --split-every N       send every N-th frame in two writes 25 ms apart
+  --restart-clock-at S  restart the device clock once, at S seconds of device time
+  --seed N              seed of the foreign bytes (default 1)
+
+  -h, --help            show this text
+
+Options take their value as the next argument or after '=' (--port=5003).
+)";
+}
+
+}  // namespace vez::sim

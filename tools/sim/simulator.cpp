@@ -1,0 +1,101 @@
+#include "sim/simulator.h"
+
+#include <array>
+
+namespace vez::sim {
+
+namespace {
+
+constexpr std::size_t kReadSize = 8192;
+// Beyond this the workstation is not reading; new frames would only be stale.
+constexpr std::size_t kOutboxLimit = 64 * 1024;
+// Long enough for the second half to land in a later poll tick of the workstation.
+constexpr Simulator::Time kSplitDelay = std::chrono::milliseconds(25);
+
+}  // namespace
+
+Simulator::Simulator(SimulatorConfig config, EngineFactory engines)
+    : config_(std::move(config)),
+      device_(config_.device, std::move(engines)),
+      random_(config_.faults.seed) {}
+
+void Simulator::listen() { listener_.listen(config_.address, config_.port); }
+
+Ticks Simulator::deviceTicks(Time now) const {
+    const long double ticks = static_cast<long double>(now.count()) * config_.speed /
+                              static_cast<long double>(kTickNanoseconds);
+    return static_cast<Ticks>(ticks);
+}
+
+void Simulator::poll(Time now) {
+    if (auto fresh = listener_.acceptNewest()) {
+        connection_ = std::move(*fresh);
+        reader_.clear();
+        outbox_.clear();
+        framesSent_ = 0;
+        nextStatus_ = now;
+        nextRecord_ = now;
+    }
+    std::array<std::uint8_t, kReadSize> buffer;
+    while (const std::size_t n = connection_.read(buffer)) {
+        const std::size_t skipped = reader_.feed(
+            std::span(buffer.data(), n),
+            [this](const PacketHeader& h, const std::uint8_t* p) { device_.receive(h, p); });
+        device_.countForeignBytes(skipped);
+    }
+    const Ticks ticks = deviceTicks(now);
+    device_.advanceTo(ticks);
+    const auto& restartAt = config_.faults.restartClockAt;
+    if (restartAt && !clockRestarted_ && ticks * kTickSeconds >= *restartAt) {
+        device_.restartClock();
+        clockRestarted_ = true;
+    }
+    if (connection_.open()) serveConnection(now);
+}
+
+void Simulator::serveConnection(Time now) {
+    const Faults& f = config_.faults;
+    const bool silent = f.silentAfterFrames > 0 && framesSent_ >= f.silentAfterFrames;
+    if (!silent && outbox_.queued() < kOutboxLimit) {
+        if (now >= nextStatus_) {
+            send(device_.statusFrame(), now);
+            nextStatus_ += config_.statusPeriod;
+            if (nextStatus_ <= now) nextStatus_ = now + config_.statusPeriod;
+        }
+        if (now >= nextRecord_) {
+            if (const RecordFrame* frame = device_.nextRecordTransmission()) {
+                send(*frame, now);
+                nextRecord_ = now + config_.recordRepeat;
+            }
+        }
+    }
+    outbox_.flush(connection_, now);
+    if (f.dropAfterFrames > 0 && framesSent_ >= f.dropAfterFrames && outbox_.queued() == 0) {
+        connection_.close();
+    }
+}
+
+void Simulator::send(std::span<const std::uint8_t> frame, Time now) {
+    const Faults& f = config_.faults;
+    if (f.foreignBytes > 0) {
+        // Mostly frame type bytes, so that the workstation's scan has candidates to reject.
+        static constexpr std::array<std::uint8_t, 4> kBait = {kStatusType, kRecordType, kPacketType,
+                                                              0};
+        std::vector<std::uint8_t> noise(f.foreignBytes);
+        for (auto& b : noise) {
+            const auto r = random_();
+            b = (r & 0x300) ? kBait[r & 3] : static_cast<std::uint8_t>(r);
+        }
+        outbox_.push(noise, now);
+    }
+    ++framesSent_;
+    if (f.splitEvery > 0 && framesSent_ % f.splitEvery == 0) {
+        const std::size_t half = frame.size() / 2;
+        outbox_.push(frame.first(half), now);
+        outbox_.push(frame.subspan(half), now + kSplitDelay);
+    } else {
+        outbox_.push(frame, now);
+    }
+}
+
+}  // namespace vez::sim

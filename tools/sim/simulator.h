@@ -1,0 +1,75 @@
+#pragma once
+// The analyzer on the network: a device behind a non-blocking TCP port. Everything happens
+// in poll(now), with `now` passed in, so the executable and the tests drive the same code,
+// one with the wall clock and the other with time they choose.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "sim/device.h"
+#include "sim/outbox.h"
+#include "sim/packet_reader.h"
+#include "sim/tcp.h"
+
+namespace vez::sim {
+
+// Misbehaviour on purpose, for testing the workstation's link. Counts are per connection.
+struct Faults {
+    int dropAfterFrames = 0;               // close the connection after this many frames
+    int silentAfterFrames = 0;             // send nothing more after this many frames
+    std::size_t foreignBytes = 0;          // foreign bytes ahead of every frame
+    int splitEvery = 0;                    // every n-th frame leaves in two writes, 25 ms apart
+    std::optional<double> restartClockAt;  // device seconds at which the clock restarts
+    std::uint32_t seed = 1;
+};
+
+struct SimulatorConfig {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 5003;
+    DeviceConfig device;
+    // Frames are paced on the connection's clock, so the workstation sees the same traffic at
+    // any speed; the device clock runs `speed` times faster.
+    std::chrono::nanoseconds statusPeriod = std::chrono::milliseconds(100);
+    std::chrono::nanoseconds recordRepeat = std::chrono::milliseconds(5);
+    double speed = 1.0;
+    Faults faults;
+};
+
+class Simulator {
+public:
+    using Time = std::chrono::nanoseconds;
+
+    Simulator(SimulatorConfig config, EngineFactory engines);
+
+    // Takes the address and port; throws std::system_error when they cannot be had.
+    void listen();
+    std::uint16_t port() const { return listener_.port(); }
+
+    // `now` is the connection's time since the simulator started; never goes back.
+    void poll(Time now);
+
+    Device& device() { return device_; }
+    bool connected() const { return connection_.open(); }
+    Ticks deviceTicks(Time now) const;
+
+private:
+    void serveConnection(Time now);
+    void send(std::span<const std::uint8_t> frame, Time now);
+
+    SimulatorConfig config_;
+    Device device_;
+    TcpListener listener_;
+    TcpConnection connection_;
+    PacketReader reader_;
+    Outbox outbox_;
+    std::mt19937 random_;
+    Time nextStatus_{};
+    Time nextRecord_{};
+    int framesSent_ = 0;
+    bool clockRestarted_ = false;
+};
+
+}  // namespace vez::sim
