@@ -91,4 +91,8 @@ struct AnalyzerConnection {
     bool reconnectTimerEnabled = false;      // ZEVCnctTmr
 };
 
+struct SwitchConnection {
+    std::string address = "127.0.0.2";  // text of Edit_DIZE_IP
+};
+
 }  // namespace vez

@@ -49,4 +49,15 @@ struct ProgramSet {
     std::array<bool, kChannels> groupIdle{true, true, true, true, true, true, true, true};
 };
 
+// What the program editor's controls hold between refreshes. The controls are a
+// working copy: storeEditor copies them into the selected channel's program.
+struct ProgramEditorState {
+    TestProgram controls;  // every control of the "Задачи" tab that edits a program
+    bool switching = false;  // a whole program is being put into the controls
+    bool showScheme = true;  // show the scheme group at the next refresh
+    bool schemeGroupShown = false;
+    bool protectionOff = false;    // "ЗМЗШ откл.", a one-shot start option
+    std::string programFileLabel;  // after "Программа:"
+};
+
 }  // namespace vez

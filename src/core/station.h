@@ -10,6 +10,7 @@
 #include "core/live_state.h"
 #include "core/measured_point.h"
 #include "core/messages.h"
+#include "core/options.h"
 #include "core/program_set.h"
 
 namespace vez {
@@ -30,6 +31,7 @@ struct Station {
     LinkRequests requests;
     SwitchState switchState;
     AnalyzerConnection analyzer;
+    SwitchConnection switchConnection;
 
     // One receive buffer for both connections; nothing is carried between reads.
     std::array<std::uint8_t, 8192> receiveBuffer{};
@@ -37,11 +39,19 @@ struct Station {
     std::array<std::uint8_t, 512> lastRecordFrame{};
 
     ProgramSet programSet;
+    ProgramEditorState editor;
 
     // Device form of every channel's program and the per-channel current range
     // register of the packet encoder (also written by the editor's resolution check).
     std::array<DeviceProgram, kChannels> deviceSteps;
     std::array<std::uint8_t, kChannels> rangeRegister{};
+
+    RawChartOptions rawChart;
+    CycleChartOptions cycleChart;
+    ResultViewChoice resultView;
+    WindowOptions window;
+    ServiceOptions service;
+    AppState app;
 
     MessageQueue messages;
     StationHooks hooks;

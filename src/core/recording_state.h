@@ -1,0 +1,99 @@
+#pragma once
+// What recording keeps per channel between points, and the in-memory result
+// views that the Results tab and the charts read. Plain records; the logic is
+// in recording/.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/live_state.h"
+
+namespace vez {
+
+inline constexpr int kRecentPoints = 66;
+
+// One accepted point as the duplicate filter compares it.
+struct RecentPoint {
+    std::uint32_t cycle = 0;
+    std::uint8_t stepIndex = 0;
+    std::uint8_t mode = 0;
+    double time = 0.0, esr = 0.0, voltage = 0.0, current = 0.0;
+    bool operator==(const RecentPoint&) const = default;
+};
+
+// ESR period code and ESR pulse code of a step (both 0..15).
+struct EsrCodes {
+    std::uint8_t period = 0;
+    std::uint8_t pulse = 0;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+// A result file kept open between lines; closes itself.
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+struct ChannelRecording {
+    std::array<RecentPoint, kRecentPoints> recentPoints{};
+    int recentIndex = 0;
+    std::uint32_t lastCycle = 0;
+    double stepCharge = 0.0;  // mAh
+    double stepEnergy = 0.0;  // mWh
+    double lastTime = 0.0;    // s
+    double cycleTime = 0.0;   // h
+    double esraSum = 0.0;
+    int esraCount = 0;
+    double capSum = 0.0;
+    int capCount = 0;
+    double esrcSum = 0.0;
+    int esrcCount = 0;
+    double esrdSum = 0.0;
+    int esrdCount = 0;
+    double chargeIn = 0.0, chargeOut = 0.0;  // mAh
+    double energyIn = 0.0, energyOut = 0.0;  // mWh
+    double prevStepEndVoltage = 0.0;         // V
+    double prevStepEndCurrent = 0.0;         // mA
+    std::uint8_t stepStartMode = 0;
+    EsrCodes currentCodes, previousCodes;
+    bool saveCycle = false;
+
+    // Not persisted: the open files and whether their failure was already shown,
+    // so that a file that keeps failing is reported once until it works again.
+    OpenFile rawFile, clkFile;
+    bool rawFailing = false, clkFailing = false;
+};
+
+inline constexpr int kRawViews = 32;
+inline constexpr int kClkViews = 16;
+inline constexpr int kFileSlots = 8;
+
+using LineList = std::vector<std::string>;
+
+struct RawView {
+    LineList lines;
+    int shownCycle = -1;  // the cycle the charts draw; -1 = none
+};
+
+struct ResultViews {
+    // 0..7 channel, 8..15 stored file, 16..23 channel's previous cycle,
+    // 24..31 stored file's previous cycle.
+    std::array<RawView, kRawViews> raw;
+    // 0..7 channel, 8..15 stored file.
+    std::array<LineList, kClkViews> clk;
+    // Names of the stored files shown in slots 1..8 (index 0..7).
+    std::array<std::string, kFileSlots> slotRawNames, slotClkNames;
+    int shownGroup = 0;  // RadioBRsltGrp01..32 as 0..31
+
+    // Requests to the charts: a cycle-chart group to reload, the refresh timer
+    // (re)started with 1000 ms (each start bumps the counter), a rebuild now.
+    std::array<bool, kClkViews> cycleChartReload{};
+    int cycleChartTimerStarts = 0;
+    bool cycleChartRebuild = false;
+    bool rawChartRebuild = false;
+};
+
+}  // namespace vez

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/atomic_file.h"
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary) {
+    const fs::path dir = fs::temp_directory_path() / "vez_atomic_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "Settings.bin").string();
+    ASSERT_TRUE(writeFileAtomically(path, std::string(10000, 'a')));
+    ASSERT_TRUE(writeFileAtomically(path, "short\r\n"));
+    EXPECT_EQ(slurp(path), "short\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, AFailedWriteKeepsTheOldFile) {
+    const fs::path dir = fs::temp_directory_path() / "vez_atomic_ro";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "Settings.bin").string();
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    // A directory in the way of the temporary file makes the write fail.
+    fs::create_directory(path + ".tmp");
+    EXPECT_FALSE(writeFileAtomically(path, "new"));
+    EXPECT_EQ(slurp(path), "old");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vez
