@@ -62,7 +62,8 @@ std::string liveText(const Station& s) {
         char line[200];
         std::snprintf(line, sizeof line,
                       "  %d %-12s cycle %-7u step %-2d U %8.4f V  I %12.6g A @%-6s ESR %.6g Ohm\n",
-                      c + 1, modeText(ch.mode).c_str(), ch.cycle, ch.stepIndex + 1, ch.voltage,
+                      c + 1, modeText(ch.mode).c_str(), ch.cycle,
+                      ch.mode <= kModeIdle ? 0 : ch.stepIndex + 1, ch.voltage,
                       ch.current, kRangeNames[ch.rangeCode & 7], ch.esr);
         out += line;
     }
