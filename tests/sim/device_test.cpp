@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sim/ramp_engine.h"
+#include "sim/cell_engine.h"
 #include "test_wire.h"
 
 namespace vez::sim {
@@ -15,7 +15,7 @@ protected:
     void receive(const Packet& p) { device.receive(*readPacket(p.data()), p.data()); }
     std::uint8_t statusMode(std::size_t c) { return device.statusFrame()[10 + c]; }
 
-    Device device{DeviceConfig{}, rampEngines()};
+    Device device{DeviceConfig{}, cellEngines(CellParameters{}, 1)};
 };
 
 TEST_F(DeviceTest, StartsIdleAndAProgramWithTheStartFlagLeavesIdle) {
@@ -60,14 +60,14 @@ TEST_F(DeviceTest, SlavesRunUnderTheirMasterAndStopWithIt) {
     EXPECT_EQ(device.statusFrame()[9], 0b11001111);
     for (std::size_t c : {1u, 2u, 3u}) EXPECT_NE(statusMode(c), kModeIdle) << c;
     EXPECT_EQ(statusMode(4), kModeIdle);
-    device.advanceTo(153 * 3);
+    device.advanceTo(153 * 3 + 1);  // samples fall on even ticks
     EXPECT_EQ(device.memory().size(), 4u);  // only the master records
     receive(test::stopPacket(2));
     for (std::size_t c : {1u, 2u, 3u}) EXPECT_EQ(statusMode(c), kModeIdle) << c;
 }
 
 TEST_F(DeviceTest, PacketsForChannelsTheModelLacksAreIgnored) {
-    Device one{DeviceConfig{.model = Model::Dev01}, rampEngines()};
+    Device one{DeviceConfig{.model = Model::Dev01}, cellEngines(CellParameters{}, 1)};
     const Packet p = test::startPacket(2);
     one.receive(*readPacket(p.data()), p.data());
     EXPECT_EQ(one.statusFrame()[1], 19);
@@ -88,10 +88,10 @@ TEST_F(DeviceTest, ClockRunsOnFortyBitsAndRestartsFromZero) {
 }
 
 TEST_F(DeviceTest, MemoryFlagsAndWaitingCountFollowTheMemory) {
-    Device small{DeviceConfig{.memoryCapacity = 8}, rampEngines()};
+    Device small{DeviceConfig{.memoryCapacity = 8}, cellEngines(CellParameters{}, 1)};
     const Packet p = test::startPacket(1, 0);  // every sample
     small.receive(*readPacket(p.data()), p.data());
-    small.advanceTo(kSampleTicks * 3);
+    small.advanceTo(kSampleTicks * 4);
     StatusFrame f = small.statusFrame();
     EXPECT_EQ(f[7] & 0xC0, 0x80);
     EXPECT_EQ(test::le24(f.data() + 112), 4u);

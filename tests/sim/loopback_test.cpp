@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "loopback_client.h"
-#include "sim/ramp_engine.h"
+#include "sim/cell_engine.h"
 #include "sim/simulator.h"
 #include "test_wire.h"
 
@@ -24,7 +24,7 @@ protected:
     void open(SimulatorConfig config = {}) {
         config.address = "127.0.0.3";
         config.port = 0;
-        sim = std::make_unique<Simulator>(config, rampEngines());
+        sim = std::make_unique<Simulator>(config, cellEngines(CellParameters{}, 1));
         sim->listen();
         client = std::make_unique<test::LoopbackClient>(config.address, sim->port());
         ASSERT_TRUE(client->connected());

@@ -58,13 +58,15 @@ inline Packet calibrationPacket(std::uint8_t channel, std::uint8_t code, std::ui
 }
 
 // A program of one "Заряд CC" step at 1 A (range 0) up to 4.2 V or one hour, with the
-// start flag, the given data period code and all channels masters.
+// start flag, the given data period code, no limits, and all channels masters.
 inline Packet startPacket(std::uint8_t channel, std::uint8_t dataPeriod = 4,
                           std::uint8_t schemeMask = 0xFF) {
     Packet p = packet(channel, 2);
     put24(p.data() + 3, 1);
     p[6] = dataPeriod;
     p[7] = schemeMask;
+    for (std::size_t at = 10; at < 18; at += 2) put16(p.data() + at, 0xFFFF);
+    put16(p.data() + 22, 64);  // dU 10 mV
     std::uint8_t* slot = p.data() + 24 + 10 * 3;  // first step of the cycle body
     slot[0] = 1;
     slot[1] = 0;

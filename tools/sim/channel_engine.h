@@ -23,10 +23,21 @@ struct ChannelReading {
     double esr = 0;
 };
 
+// What a channel delivered over one whole step, by its own exact integration.
+struct StepTotals {
+    std::uint8_t channel = 0;
+    std::uint32_t cycle = 0;
+    std::uint8_t stepIndex = 0;
+    double seconds = 0;
+    double chargeAh = 0;  // positive into the cell
+    double energyWh = 0;
+};
+
 class PointSink {
 public:
     virtual ~PointSink() = default;
     virtual void store(const MeasuredPoint& point) = 0;
+    virtual void stepEnded(const StepTotals& totals) = 0;
 };
 
 class ChannelEngine {

@@ -75,7 +75,11 @@ ChannelReading Device::channel(std::size_t index) const {
 
 void Device::store(const MeasuredPoint& point) {
     memory_.store(encodeRecord(point));
-    if (observer_) observer_(point);
+    if (truth_) truth_->store(point);
+}
+
+void Device::stepEnded(const StepTotals& totals) {
+    if (truth_) truth_->stepEnded(totals);
 }
 
 StatusFrame Device::statusFrame() const {

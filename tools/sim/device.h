@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,10 +40,8 @@ public:
     // Counters the status frame reports as link quality.
     void countForeignBytes(std::size_t n) { foreignBytes_ += n; }
 
-    // Called for every point the device stores, in order (the ground truth).
-    void onPoint(std::function<void(const MeasuredPoint&)> observer) {
-        observer_ = std::move(observer);
-    }
+    // Also receives every point the device stores and every step's totals (ground truth).
+    void setTruth(PointSink* truth) { truth_ = truth; }
 
     Ticks now() const { return now_; }
     std::uint8_t channelCount() const { return modelInfo(config_.model).channels; }
@@ -54,6 +51,7 @@ public:
 
 private:
     void store(const MeasuredPoint& point) override;
+    void stepEnded(const StepTotals& totals) override;
     void start(std::size_t channel, const std::uint8_t* packet);
     void stop(std::size_t channel);
 
@@ -65,7 +63,7 @@ private:
     std::uint8_t masterMask_ = 0xFF;
     DeviceMemory memory_;
     RecordHandover handover_;
-    std::function<void(const MeasuredPoint&)> observer_;
+    PointSink* truth_ = nullptr;
     Ticks now_ = 0;
     Ticks clockOrigin_ = 0;
     std::uint32_t packetsTaken_ = 0;

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "sim/cell_engine.h"
 #include "sim/options.h"
-#include "sim/ramp_engine.h"
+#include "sim/truth_file.h"
 
 namespace {
 
@@ -32,10 +34,16 @@ int main(int argc, char** argv) {
         std::cout << helpText();
         return 0;
     }
-    Simulator simulator(options.simulator, rampEngines());
+    Simulator simulator(options.simulator,
+                        cellEngines(cellParameters(options), options.simulator.faults.seed));
+    std::unique_ptr<TruthFile> truth;
     try {
+        if (!options.truthPath.empty()) {
+            truth = std::make_unique<TruthFile>(options.truthPath);
+            simulator.device().setTruth(truth.get());
+        }
         simulator.listen();
-    } catch (const std::system_error& e) {
+    } catch (const std::exception& e) {
         std::cerr << "vez-sim: " << e.what() << '\n';
         return 1;
     }

@@ -42,4 +42,17 @@ Ticks dataPeriodTicks(std::uint8_t code) {
     return static_cast<Ticks>(std::llround(kSeconds[code] / kTickSeconds));
 }
 
+double esrPeriodSeconds(std::uint8_t code) {
+    static constexpr std::array<double, 16> kSeconds = {
+        0, 0.99, 1.99, 4.99, 9.99, 20, 60, 120, 300, 600, 1200, 3600, 7200, 18000, 36000, 86400};
+    return kSeconds[code & 0x0F];
+}
+
+double esrPulseSeconds(std::uint8_t code) {
+    static constexpr std::array<double, 16> kSeconds = {0.0008, 0.0015, 0.003, 0.009, 0.016, 0.029,
+                                                        0.06,   0.11,   0.22,  0.52,  1.02,  2.02,
+                                                        5.02,   10.02,  20.02, 60.02};
+    return kSeconds[code & 0x0F];
+}
+
 }  // namespace vez::sim

@@ -28,4 +28,9 @@ inline constexpr Ticks kSampleTicks = 2;
 // Ticks between two recorded points for the data period code 0..15.
 Ticks dataPeriodTicks(std::uint8_t code);
 
+// ESR measurement: the period between two interruptions of the current (code 1..15) and
+// how long one interruption lasts (code 0..15), in seconds.
+double esrPeriodSeconds(std::uint8_t code);
+double esrPulseSeconds(std::uint8_t code);
+
 }  // namespace vez::sim

@@ -58,6 +58,16 @@ const std::map<std::string, Setter>& setters() {
          [](Options& o, auto& n, auto& v) {
              o.simulator.faults.restartClockAt = number<double>(n, v, 0, 1e9);
          }},
+        {"--cell",
+         [](Options& o, auto& n, auto& v) {
+             const auto chemistry = chemistryFromName(v);
+             if (!chemistry) throw std::invalid_argument(n + ": expected li-ion, nimh or supercap");
+             o.chemistry = *chemistry;
+         }},
+        {"--capacity-ah",
+         [](Options& o, auto& n, auto& v) { o.capacityAh = number<double>(n, v, 1e-6, 1000); }},
+        {"--soc", [](Options& o, auto& n, auto& v) { o.initialSoc = number<double>(n, v, 0, 1); }},
+        {"--truth", [](Options& o, auto&, auto& v) { o.truthPath = v; }},
         {"--seed",
          [](Options& o, auto& n, auto& v) {
              o.simulator.faults.seed = number<std::uint32_t>(n, v, 0, 0xFFFFFFFF);
@@ -93,6 +103,13 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+CellParameters cellParameters(const Options& options) {
+    CellParameters cell = defaultCell(options.chemistry);
+    if (options.capacityAh) cell.capacityAh = *options.capacityAh;
+    cell.initialSoc = options.initialSoc;
+    return cell;
+}
+
 std::string helpText() {
     return R"(Usage: vez-sim [options]
 
@@ -105,7 +122,15 @@ Device:
   --model M             DEV-01 (1 channel), VUR-02 (2) or DUR-08 (8; default)
   --period-ms N         a status frame every N ms (default 100)
   --speed K             device time runs K times faster than the wall clock
-                        (default 1); frames keep their wall-clock pace
+                        (default 1); frames keep their wall-clock pace, points are
+                        stamped in device time
+
+Cells (one on every channel):
+  --cell C              li-ion (default), nimh or supercap (10 F, 2.7 V)
+  --capacity-ah Q       capacity of the cell (default 2.0 Ah; 0.0075 Ah for supercap)
+  --soc F               state of charge at start, 0..1 (default 0.5)
+  --truth FILE          write every stored point and every step's own charge and
+                        energy to FILE (ground truth for end-to-end tests)
 
 Faults, for testing the workstation (counted per connection):
   --drop-after N        close the connection after N frames
@@ -113,7 +138,7 @@ Faults, for testing the workstation (counted per connection):
   --foreign-bytes N     send N foreign bytes ahead of every frame
   --split-every N       send every N-th frame in two writes 25 ms apart
   --restart-clock-at S  restart the device clock once, at S seconds of device time
-  --seed N              seed of the foreign bytes (default 1)
+  --seed N              seed of the foreign bytes and the measurement noise (default 1)
 
   -h, --help            show this text
 

@@ -1,20 +1,27 @@
 #pragma once
 // The command line of vez-sim.
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/cell.h"
 #include "sim/simulator.h"
 
 namespace vez::sim {
 
 struct Options {
     SimulatorConfig simulator;
+    Chemistry chemistry = Chemistry::LiIon;
+    std::optional<double> capacityAh;  // the chemistry's default when empty
+    double initialSoc = 0.5;
+    std::string truthPath;
     bool help = false;
 };
 
 // Throws std::invalid_argument with a message naming the bad option.
 Options parseOptions(const std::vector<std::string>& args);
 std::string helpText();
+CellParameters cellParameters(const Options& options);
 
 }  // namespace vez::sim
