@@ -52,11 +52,6 @@ struct CycleChartOptions {
     int pointCount = 0;       // ComboBCkDt
 };
 
-// Which of the 16 result views ("К1".."К8", "Ф1".."Ф8") the Results tab shows.
-struct ResultViewChoice {
-    int shown = 0;
-};
-
 inline constexpr int kTabCount = 5;
 
 struct WindowOptions {
@@ -76,6 +71,8 @@ struct ServiceOptions {
     std::array<bool, 8> channels{};
     int meterPort = 0;   // 0 = "COM 1"
     int supplyPort = 3;  // "COM 4"
+    // Hash of the service access code (crypt format); empty = the default code.
+    std::string accessCodeHash;
 };
 
 // Start-up flags and the deferred save of the settings.

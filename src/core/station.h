@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/program_set.h"
+#include "core/recording_state.h"
 
 namespace vez {
 
@@ -23,6 +24,11 @@ struct StationHooks {
     std::function<void(Station&, const MeasuredPoint&)> processMeasuredPoint;
     std::function<void(Station&)> finishIdleChannels;
     std::function<void(Station&)> serviceSwitch;
+    // Copies the editor's controls into the selected channel's program.
+    std::function<void(Station&)> storeEditor;
+    // The stop command: ends a calibration or verification run and routes the switch
+    // away from the channel; true when a run was active.
+    std::function<bool(Station&, int channel)> stopServiceRun;
 };
 
 struct Station {
@@ -48,10 +54,12 @@ struct Station {
 
     RawChartOptions rawChart;
     CycleChartOptions cycleChart;
-    ResultViewChoice resultView;
     WindowOptions window;
     ServiceOptions service;
     AppState app;
+
+    std::array<ChannelRecording, kChannels> recording;
+    ResultViews views;
 
     MessageQueue messages;
     StationHooks hooks;

@@ -1,0 +1,16 @@
+#pragma once
+// The service access code is a setting, kept only as a salted one-way hash.
+
+#include <string>
+
+namespace vez {
+
+inline constexpr const char* kDefaultAccessCode = "8203";
+
+// A new salted hash of the code (crypt format); empty if hashing failed.
+std::string hashAccessCode(const std::string& code);
+
+// An empty hash stands for the default code.
+bool accessCodeMatches(const std::string& code, const std::string& hash);
+
+}  // namespace vez

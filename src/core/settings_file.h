@@ -1,0 +1,41 @@
+#pragma once
+// Settings.bin: the whole working state of the workstation between runs.
+
+#include <string>
+#include <vector>
+
+#include "core/station.h"
+
+namespace vez {
+
+inline constexpr const char* kSettingsFileName = "Settings.bin";
+inline constexpr const char* kSettingsOpenFailed =
+    "  Файл настроек не удалось открыть! Значения всех параметров будут установлены по "
+    "умолчанию!";
+inline constexpr const char* kSettingsReadFailed =
+    "  Не удалось прочитать файл настроек! Значения всех параметров будут установлены по "
+    "умолчанию!";
+inline constexpr const char* kSettingsWriteFailed = "  Failed to create or overwrite settings file!";
+
+// The lines of the layout for the station as it is (UTF-8 texts).
+std::vector<std::string> settingsLines(Station& station);
+// Applies lines in layout order up to the first that does not convert; false then.
+bool applySettingsLines(Station& station, const std::vector<std::string>& lines);
+
+// The state the window's controls have before any settings are read: every channel's
+// scheme choice unset (slave), the editor then forces channel 1 to master.
+void applyDesignDefaults(Station& station);
+
+// Reads <directory>/Settings.bin at start-up and remembers the directory for saving.
+void loadSettings(Station& station, const std::string& directory);
+// Writes the whole file in place of the old one; nothing before start-up is complete.
+void saveSettings(Station& station);
+
+// Saves 30 s after the last request.
+void requestSettingsSave(Station& station);
+// Every second: counts the deferred save down.
+void settingsSaveTick(Station& station);
+// Every 60 s: closes the open result files (the writers reopen them) and saves.
+void periodicFlushTick(Station& station);
+
+}  // namespace vez
