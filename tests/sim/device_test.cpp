@@ -60,7 +60,7 @@ TEST_F(DeviceTest, SlavesRunUnderTheirMasterAndStopWithIt) {
     EXPECT_EQ(device.statusFrame()[9], 0b11001111);
     for (std::size_t c : {1u, 2u, 3u}) EXPECT_NE(statusMode(c), kModeIdle) << c;
     EXPECT_EQ(statusMode(4), kModeIdle);
-    device.advanceTo(153 * 3 + 1);  // samples fall on even ticks
+    device.advanceTo(153 * 3 + 1);          // samples fall on even ticks
     EXPECT_EQ(device.memory().size(), 4u);  // only the master records
     receive(test::stopPacket(2));
     for (std::size_t c : {1u, 2u, 3u}) EXPECT_EQ(statusMode(c), kModeIdle) << c;

@@ -66,7 +66,7 @@ inline Packet startPacket(std::uint8_t channel, std::uint8_t dataPeriod = 4,
     p[6] = dataPeriod;
     p[7] = schemeMask;
     for (std::size_t at = 10; at < 18; at += 2) put16(p.data() + at, 0xFFFF);
-    put16(p.data() + 22, 64);  // dU 10 mV
+    put16(p.data() + 22, 64);                     // dU 10 mV
     std::uint8_t* slot = p.data() + 24 + 10 * 3;  // first step of the cycle body
     slot[0] = 1;
     slot[1] = 0;
