@@ -27,7 +27,7 @@ std::string convert(const char* to, const char* from, std::string_view in, Skip 
         if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
         // EILSEQ or EINVAL (a sequence cut off at the end): replace and move on.
         out.push_back('?');
-        const std::size_t n = std::min(srcLeft, skip(static_cast<unsigned char>(*src)));
+        const std::size_t n = std::min(srcLeft, skip(std::string_view(src, srcLeft)));
         src += n;
         srcLeft -= n;
     }
@@ -35,11 +35,19 @@ std::string convert(const char* to, const char* from, std::string_view in, Skip 
     return out;
 }
 
-std::size_t utf8SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
+// Bytes to skip at a sequence iconv rejects: a whole character that CP1251 lacks,
+// or a single byte that does not start a well-formed UTF-8 sequence.
+std::size_t utf8SequenceLength(std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    const std::size_t n = lead >= 0xF0 && lead <= 0xF4   ? 4
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                         : 1;
+    if (n > rest.size()) return 1;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return 1;
+    }
+    return n;
 }
 
 }  // namespace
@@ -49,7 +57,7 @@ std::string utf8ToCp1251(std::string_view utf8) {
 }
 
 std::string cp1251ToUtf8(std::string_view cp1251) {
-    return convert("UTF-8", "CP1251", cp1251, [](unsigned char) { return std::size_t{1}; });
+    return convert("UTF-8", "CP1251", cp1251, [](std::string_view) { return std::size_t{1}; });
 }
 
 }  // namespace vez

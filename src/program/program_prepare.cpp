@@ -1,0 +1,82 @@
+#include "program/program_prepare.h"
+
+#include <cmath>
+
+#include "program/groups.h"
+#include "program/step_prepare.h"
+
+namespace vez {
+namespace {
+
+constexpr FieldRule kLimitVoltage{Quantity::Voltage, Bound::Voltage, true, false, true, ""};
+constexpr FieldRule kChargeLimit{Quantity::Current, Bound::StepCurrent, true, false, true, ""};
+constexpr FieldRule kDischargeLimit{Quantity::Current, Bound::StepCurrent, true, true, true, ""};
+constexpr FieldRule kDuThreshold{Quantity::Voltage, Bound::DuThreshold, false, true, true, ""};
+constexpr long long kMaxCycles = 9999998;
+
+}  // namespace
+
+bool applyProgramHeader(Station& station, int channel, const TestProgram& program,
+                        HeaderMarks& marks) {
+    LinkRequests& rq = station.requests;
+    const int n = station.programSet.groupSize[channel];
+    bool ok = true;
+    auto take = [&](const FieldValue& f, FieldMark& mark) {
+        mark = f.mark;
+        ok = ok && f.valid;
+        return f.value;
+    };
+
+    const auto cycles = parseInteger(program.cyclesText);
+    const bool cyclesOk = cycles && *cycles >= 1 && *cycles <= kMaxCycles;
+    rq.cycles[channel] = cyclesOk ? static_cast<int>(*cycles) : 0;
+    marks.cycles = cyclesOk ? FieldMark::Window : FieldMark::Invalid;
+    ok = ok && cyclesOk;
+
+    rq.voltageMin = take(readField(program.uMinText, 0, kLimitVoltage, n), marks.uMin);
+    rq.voltageMax = take(readField(program.uMaxText, 0, kLimitVoltage, n), marks.uMax);
+    rq.chargeCurrentMax =
+        take(readField(program.iChMaxText, program.iChMaxUnit, kChargeLimit, n), marks.iChMax);
+    const double dch = take(readField(program.iDchMaxText, program.iDchMaxUnit, kDischargeLimit, n),
+                            marks.iDchMax);
+    rq.dischargeCurrentMax = dch == notSet ? notSet : std::fabs(dch);
+    if (program.duText.empty()) {
+        // No threshold is no -dU step end at all: sent as not set, but the start waits for one.
+        rq.voltageStep = notSet;
+        marks.du = FieldMark::Invalid;
+        ok = false;
+    } else {
+        rq.voltageStep =
+            std::fabs(take(readField(program.duText, program.duUnit, kDuThreshold, n), marks.du));
+    }
+    rq.dataPeriodCode = static_cast<std::uint8_t>(program.dataPeriod);
+    rq.schemeMask = schemeMask(station.programSet);
+    return ok && !program.objectName.empty() &&
+           !station.programSet.programs[channel].rawFileName.empty();
+}
+
+bool prepareProgramHeader(Station& station, int channel, HeaderMarks& marks) {
+    marks = HeaderMarks{};
+    if (!editingAllowed(station, channel)) return false;
+    return applyProgramHeader(station, channel, station.editor.controls, marks);
+}
+
+ProgramCheck prepareProgram(Station& station, int channel) {
+    computeGroups(station);
+    TestProgram& program = station.programSet.programs[channel];
+    const StepContext ctx{station.programSet.groupSize[channel], station.device.optionFlag, true,
+                          &station.rangeRegister[channel]};
+    ProgramCheck check;
+    check.stepsValid = true;
+    StepRows rows;
+    for (int s = 0; s < kSteps; ++s) {
+        const bool ok = evaluateStep(program, s, ctx, station.deviceSteps[channel][s], rows);
+        check.stepsValid = check.stepsValid && ok;
+        check.hasSteps = check.hasSteps || program.steps[s].typeIndex != 0;
+    }
+    HeaderMarks marks;
+    check.headerValid = applyProgramHeader(station, channel, program, marks);
+    return check;
+}
+
+}  // namespace vez

@@ -1,0 +1,53 @@
+#include "core/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/cp1251.h"
+
+namespace vez {
+namespace {
+
+TEST(Cp1251, CyrillicRoundTripsThroughItsSingleBytes) {
+    const std::string utf8 = "Объект №1 ёЁ";
+    const std::string bytes = utf8ToCp1251(utf8);
+    EXPECT_EQ(bytes, "\xCE\xE1\xFA\xE5\xEA\xF2 \xB9\x31 \xB8\xA8");
+    EXPECT_EQ(cp1251ToUtf8(bytes), utf8);
+}
+
+TEST(Cp1251, UnmappableCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(utf8ToCp1251("a\xE4\xB8\xAD"
+                           "b"),
+              "a?b");  // a CJK letter
+    EXPECT_EQ(utf8ToCp1251("a\xFF"
+                           "b"),
+              "a?b");  // not UTF-8 at all
+    EXPECT_EQ(cp1251ToUtf8("a\x98"
+                           "b"),
+              "a?b");  // unassigned in CP1251
+}
+
+TEST(TextLines, SplitAtAnyLineBreak) {
+    const std::vector<std::string> expected{"a", "", "b", "c", "d"};
+    EXPECT_EQ(splitTextLines("a\r\n\r\nb\rc\nd"), expected);
+    EXPECT_EQ(splitTextLines("a\r\n\r\nb\rc\nd\r\n"), expected);
+    EXPECT_TRUE(splitTextLines("").empty());
+}
+
+TEST(TextLines, EveryLineEndsWithCrLf) {
+    EXPECT_EQ(encodeTextLines({"Заряд", ""}), "\xC7\xE0\xF0\xFF\xE4\r\n\r\n");
+}
+
+TEST(TextFile, WritesReadsAndAppends) {
+    const std::string path = ::testing::TempDir() + "text_file_test.txt";
+    ASSERT_TRUE(writeTextFile(path, {"один", "два"}));
+    ASSERT_TRUE(appendTextFile(path, {"три"}));
+    EXPECT_EQ(readTextFile(path), (std::vector<std::string>{"один", "два", "три"}));
+    EXPECT_EQ(std::filesystem::file_size(path), 16u);  // one byte a letter, CR LF each
+    EXPECT_FALSE(readTextFile(path + ".missing"));
+    EXPECT_FALSE(writeTextFile(::testing::TempDir() + "no/such/dir/x.txt", {"x"}));
+}
+
+}  // namespace
+}  // namespace vez
