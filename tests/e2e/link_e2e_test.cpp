@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "link/units.h"
+#include "sim_bench.h"
+
+namespace vez {
+namespace {
+
+using test::SimBench;
+using test::simConfig;
+
+// Takes every record frame over once: a copy of a frame already taken (repeated after
+// a lost acknowledge) starts again with the frame's first point and is skipped.
+struct PointIntake {
+    std::vector<MeasuredPoint> points;
+    std::uint16_t frame = 0;
+    MeasuredPoint first;
+    bool taking = false;
+
+    static bool same(const MeasuredPoint& a, const MeasuredPoint& b) {
+        return a.channel == b.channel && a.cycle == b.cycle && a.stepIndex == b.stepIndex &&
+               a.mode == b.mode && a.time == b.time && a.voltage == b.voltage &&
+               a.current == b.current && a.esr == b.esr;
+    }
+    void install(Station& s) {
+        s.hooks.processMeasuredPoint = [this](Station& st, const MeasuredPoint& p) {
+            if (st.device.decodingFrameNumber != frame || !taking && points.empty()) {
+                frame = st.device.decodingFrameNumber;
+                first = p;
+                taking = true;
+            } else if (same(p, first)) {
+                taking = false;
+            }
+            if (taking) points.push_back(p);
+            st.device.ackFrameNumber = frame;
+        };
+    }
+};
+
+DeviceStep step(int type, double p1, double p2, double p3) {
+    DeviceStep s;
+    s.typeCode = static_cast<std::uint8_t>(type);
+    s.p1 = p1;
+    s.p2 = p2;
+    s.p3 = p3;
+    return s;
+}
+
+// A short cycling program on channel `c`: charge, rest, discharge, rest, `cycles` times.
+void loadCyclingProgram(Station& s, int c, int cycles) {
+    DeviceProgram& p = s.deviceSteps[c];
+    p[3] = step(1, 1.0, 4.15, 900);
+    p[4] = step(8, 0, 0, 60);
+    p[5] = step(4, -1.0, 3.2, 900);
+    p[6] = step(8, 0, 0, 60);
+    s.requests.cycles[c] = cycles;
+    s.requests.dataPeriodCode = 4;  // one point a second
+    s.requests.voltageMin = s.requests.voltageMax = notSet;
+    s.requests.chargeCurrentMax = s.requests.dischargeCurrentMax = notSet;
+    s.programSet.selected = c;
+}
+
+void expectSamePoints(const std::vector<MeasuredPoint>& got,
+                      const std::vector<sim::MeasuredPoint>& truth) {
+    ASSERT_EQ(got.size(), truth.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const MeasuredPoint& g = got[i];
+        const sim::MeasuredPoint& t = truth[i];
+        ASSERT_EQ(g.channel, t.channel) << i;
+        ASSERT_EQ(g.cycle, t.cycle) << i;
+        ASSERT_EQ(g.stepIndex, t.stepIndex) << i;
+        ASSERT_EQ(g.mode, t.mode) << i;
+        const double seconds = t.stepTicks * kTickSeconds;
+        ASSERT_NEAR(g.time, seconds, kTickSeconds * std::max(1.0, t.stepTicks / 32768.0)) << i;
+        ASSERT_NEAR(g.voltage, t.voltage, kVoltPerCount) << i;
+        ASSERT_NEAR(g.current, t.current, kAmperesPerCount[t.range & 7] * 1.01) << i;
+    }
+}
+
+TEST(LinkWithSimulator, ComesUpAndAnswersEveryTickWithAtMostOnePacketThatTheAnalyzerTakes) {
+    SimBench bench(simConfig("127.0.0.2"));
+    ASSERT_TRUE(bench.advanceUntil([&] { return bench.station.device.linkUp; }, 2000));
+    const std::uint64_t clockAtUp = bench.station.device.clockTicks;
+    EXPECT_LE(bench.advance(5000), 1);
+    const DeviceState& d = bench.station.device;
+    EXPECT_TRUE(d.linkUp);
+    EXPECT_EQ(d.deviceType, 21);
+    EXPECT_EQ(d.channelCount, 8);
+    EXPECT_NEAR(static_cast<double>(d.clockTicks - clockAtUp) * kTickSeconds, 5.0, 0.2);
+    EXPECT_NEAR(d.meanPeriod, 0.1, 0.01);
+    for (const ChannelState& ch : bench.station.channels) EXPECT_EQ(ch.mode, kModeIdle);
+    // The analyzer counts the packets it accepted; none was lost or garbled on the way.
+    EXPECT_GE(bench.analyzer.packets, 50);
+    EXPECT_NEAR(static_cast<double>(d.linkQualityA), static_cast<double>(bench.analyzer.packets), 11);
+}
+
+TEST(LinkWithSimulator, ProgramAndStopRequestsEndOnceTheChannelReportsTheWantedState) {
+    SimBench bench(simConfig("127.0.0.2"));
+    PointIntake intake;
+    intake.install(bench.station);
+    Station& s = bench.station;
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
+    loadCyclingProgram(s, 2, 3);
+    s.requests.programRepeats = 50;
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[2].mode != kModeIdle; }, 2000));
+    bench.advance(300);
+    EXPECT_EQ(s.requests.programRepeats, 0) << "no program packet once the channel runs";
+    EXPECT_GT(s.channels[2].mode, 2);
+    ASSERT_TRUE(bench.advanceUntil([&] { return !intake.points.empty(); }, 5000));
+
+    s.channels[2].stopRepeats = 50;
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[2].mode == kModeIdle; }, 3000));
+    bench.advance(300);
+    EXPECT_EQ(s.channels[2].stopRepeats, 0) << "no stop packet once the channel is idle";
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.recordsWaiting == 0; }, 10000));
+    bench.advance(500);
+    expectSamePoints(intake.points, bench.truth.points);
+}
+
+TEST(LinkWithSimulator, SilenceTakesTheLinkDownAndReconnectionBringsItBack) {
+    auto config = simConfig("127.0.0.2");
+    config.faults.silentAfterFrames = 20;  // per connection: a new one talks again
+    SimBench bench(config);
+    Station& s = bench.station;
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
+    std::int64_t lastFrame = bench.now();
+    ASSERT_TRUE(bench.advanceUntil(
+        [&] {
+            if (s.device.linkTestTicks == 0) lastFrame = bench.now();
+            return !s.device.linkUp;
+        },
+        8000));
+    EXPECT_NEAR(static_cast<double>(bench.now() - lastFrame), 2500, 150);
+    EXPECT_EQ(s.device.previousClockTicks, 0u);
+    EXPECT_TRUE(s.analyzer.reconnectTimerEnabled);
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 3000));
+    EXPECT_FALSE(s.analyzer.reconnectTimerEnabled);
+    EXPECT_EQ(s.device.connectAttempts, 0);
+}
+
+TEST(LinkWithSimulator, DroppedConnectionsForeignBytesAndSplitFramesLoseNoPoint) {
+    auto config = simConfig("127.0.0.2");
+    config.speed = 40;
+    config.faults.dropAfterFrames = 400;
+    config.faults.foreignBytes = 37;
+    config.faults.splitEvery = 3;
+    SimBench bench(config);
+    PointIntake intake;
+    intake.install(bench.station);
+    Station& s = bench.station;
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
+    loadCyclingProgram(s, 0, 3);
+    s.requests.programRepeats = 50;
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].mode == 2; }, 600000))
+        << "the test ends in the analyzer";
+    ASSERT_TRUE(bench.advanceUntil(
+        [&] { return s.device.linkUp && s.device.recordsWaiting == 0; }, 120000));
+    bench.advance(1000);
+    ASSERT_GT(bench.truth.points.size(), 3000u);
+    EXPECT_EQ(bench.truth.points.back().mode, 2) << "the END point";
+    expectSamePoints(intake.points, bench.truth.points);
+}
+
+}  // namespace
+}  // namespace vez
