@@ -16,7 +16,4 @@ inline bool acceptsSignedNumberKey(char32_t c) {
     return acceptsDigitKey(c) || c == U'-' || c == U'.';
 }
 
-// Unsigned decimal numbers.
-inline bool acceptsNumberKey(char32_t c) { return acceptsDigitKey(c) || c == U'.'; }
-
 }  // namespace vez

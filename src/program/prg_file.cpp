@@ -126,28 +126,36 @@ bool saveProgramFile(Station& station, const std::string& path, const TextMeasur
     return true;
 }
 
-bool loadProgramFile(Station& station, const std::string& path, const TextMeasure& measure) {
+bool loadProgramInto(Station& station, int channel, const std::string& path) {
     const auto lines = readTextFile(path);
     if (!lines) {
         station.messages.post(kOpenFailed, MessageKind::Error);
         return false;
     }
+    TestProgram& target = station.programSet.programs[channel];
+    const auto program = parseProgramFile(*lines, target);
+    if (!program) {
+        station.messages.post(kDataFailed, MessageKind::Error);
+        return false;
+    }
+    target = *program;
+    return true;
+}
+
+bool loadProgramFile(Station& station, const std::string& path, const TextMeasure& measure) {
     ProgramEditorState& ed = station.editor;
     ed.switching = true;
     ed.schemeGroupShown = false;
     const int c = station.programSet.selected;
-    const auto program = parseProgramFile(*lines, station.programSet.programs[c]);
-    if (program) {
-        station.programSet.programs[c] = *program;
+    const bool loaded = loadProgramInto(station, c, path);
+    if (loaded) {
         ed.programFileLabel = shortenPath(path, kProgramLabelWidth, measure);
         showProgram(station, c);
         refreshEditor(station, measure);
-    } else {
-        station.messages.post(kDataFailed, MessageKind::Error);
     }
     ed.showScheme = true;
     ed.switching = false;
-    return program.has_value();
+    return loaded;
 }
 
 }  // namespace vez

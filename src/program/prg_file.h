@@ -25,6 +25,10 @@ std::optional<TestProgram> parseProgramFile(const std::vector<std::string>& line
 // "Сохранить...": stores the editor into the selected channel, then writes it.
 bool saveProgramFile(Station& station, const std::string& path, const TextMeasure& measure);
 
+// Reads a file into the channel's stored program, all or nothing; the editor is
+// left alone (tools use this directly). Failures are reported as for loading.
+bool loadProgramInto(Station& station, int channel, const std::string& path);
+
 // "Загрузить...": reads into a scratch copy and replaces the selected channel's
 // program only when the whole file is good, so a bad file changes nothing.
 bool loadProgramFile(Station& station, const std::string& path, const TextMeasure& measure);

@@ -187,14 +187,11 @@ TEST(KeyFilters, AcceptOnlyTheirCharacters) {
     for (char32_t c : {U'0', U'9', kBackspace}) {
         EXPECT_TRUE(acceptsDigitKey(c));
         EXPECT_TRUE(acceptsSignedNumberKey(c));
-        EXPECT_TRUE(acceptsNumberKey(c));
     }
     EXPECT_FALSE(acceptsDigitKey(U'-'));
     EXPECT_FALSE(acceptsDigitKey(U'.'));
     EXPECT_TRUE(acceptsSignedNumberKey(U'-'));
     EXPECT_TRUE(acceptsSignedNumberKey(U'.'));
-    EXPECT_FALSE(acceptsNumberKey(U'-'));
-    EXPECT_TRUE(acceptsNumberKey(U'.'));
     for (char32_t c : {U'a', U'e', U',', U'+', U' ', U'ж'}) EXPECT_FALSE(acceptsSignedNumberKey(c));
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/text_file.h"
 #include "link/packets.h"
 #include "program/editor.h"
 #include "program/prg_file.h"
@@ -51,9 +50,7 @@ void slot(Bytes& b, int step, int md, int range, int p1, int p2, std::uint32_t p
 
 TEST(ExamplePacket, LiIonCycleByteForByte) {
     Station station;
-    const auto lines = readTextFile(examplePath("li-ion-cc-cv-cycle.prg"));
-    ASSERT_TRUE(lines);
-    station.programSet.programs[0] = *parseProgramFile(*lines, TestProgram{});
+    ASSERT_TRUE(loadProgramInto(station, 0, examplePath("li-ion-cc-cv-cycle.prg")));
     station.programSet.programs[0].rawFileName = "/data/li-ion";
     ASSERT_TRUE(prepareProgram(station, 0).startable());
     const Packet packet = buildPacket(station, packetHeader(station, PacketKind::Program, 1));

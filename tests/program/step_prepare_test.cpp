@@ -43,6 +43,7 @@ const Case kCases[] = {
     {"ChargeNegativeCurrent", makeStep(ChCC, "-0.5", A, "", V, "1", h), 1, false, 0, notSet, 3600},
     {"ChargeEmptyEndVoltage", makeStep(ChCC, "500", mA, "", V, "2", h), 1, true, 0.5, notSet, 7200},
     {"ChargeEmptyUnitPosition", makeStep(ChCC, "1", 3, "4.2", V, "1", h), 1, false, 0, 4.2, 3600},
+    {"ChargeUnitOutOfList", makeStep(ChCC, "1", 9, "4.2", V, "1", h), 1, false, 0, 4.2, 3600},
     {"ChargeVoltageUnitGap", makeStep(ChCC, "1", A, "4.2", 2, "1", h), 1, false, 1, 0, 3600},
     {"ChargeUnreadable", makeStep(ChCC, "1.2.3", A, "4.2", V, "1", h), 1, false, 0, 4.2, 3600},
     {"ChargeMicroampsTooLow", makeStep(ChCC, "2", uA, "", V, "1", h), 1, false, 0, notSet, 3600},
@@ -193,6 +194,21 @@ TEST(StepPrepare, PulseRunsPairUpFromTheirStart) {
     EXPECT_FALSE(rows[5].typeVisible);
     EXPECT_TRUE(rows[6].typeVisible);
     EXPECT_FALSE(rows[7].typeVisible);  // the third pulse takes the rest's row
+}
+
+TEST(StepPrepare, IndexesOutsideTheirListsMakeTheStepInvalid) {
+    TestProgram program;
+    program.steps[44].typeIndex = 14;  // the short list ends at 13
+    program.steps[0] = makeStep(SwU, "1", 0, "3", V, "4", V);
+    program.steps[0].currentRange = 8;
+    program.steps[1] = makeStep(DchCC, "1", A, "", V, "1", h);
+    program.steps[1].esrPeriod = 16;
+    for (int s : {44, 0, 1}) {
+        const auto e = evaluate(program, s);
+        EXPECT_FALSE(e.ok) << s;
+    }
+    EXPECT_EQ(evaluate(program, 44).out.typeCode, 0);
+    EXPECT_EQ(evaluate(program, 0).rows[0].currentRangeMark, FieldMark::Invalid);
 }
 
 TEST(StepPrepare, ResolutionCheckSetsTheRangeRegister) {
