@@ -1,0 +1,33 @@
+#pragma once
+// The channel's RAW and CLK files: headers create them, lines are appended to
+// files kept open. A file that keeps failing is reported once, and again only
+// after it has worked in between.
+
+#include <string_view>
+
+#include "core/station.h"
+
+namespace vez {
+
+// Clears RAW view c, closes the RAW file and, when the running cycle is saved,
+// creates the file named by rawFileName; the header goes to the view and the file.
+void writeRawHeader(Station& station, int channel);
+// When the running cycle is saved: opens the RAW file if needed and appends text.
+void appendRawLine(Station& station, int channel, std::string_view text);
+
+// Creates the file named by clkFileName and writes the header to it and to CLK
+// view c (which the caller has cleared).
+void writeClkHeader(Station& station, int channel, std::string_view startedAt);
+enum class ClkLine { Step, Other };  // which failure message a write failure gives
+// Opens the CLK file if needed and appends text (already in the view).
+void appendClkLine(Station& station, int channel, std::string_view text, ClkLine kind);
+
+// Appends lines whatever happens, for the end of a test: the file is opened when it
+// has a name (the RAW file only while its cycle is saved); failures are ignored.
+void appendEndLine(Station& station, int channel, std::string_view text);
+
+void closeResultFiles(Station& station, int channel);
+// TimerSv and the window close: every channel's files.
+void closeAllResultFiles(Station& station);
+
+}  // namespace vez

@@ -1,0 +1,106 @@
+#include "recording/result_files.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+#include "recording_fixture.h"
+
+namespace vez::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ResultFilesTest : public RecordingTest {
+protected:
+    // Compares with the golden file; VEZ_UPDATE_GOLDEN=1 rewrites it from this run.
+    void expectGolden(const std::string& written, const std::string& golden) {
+        const std::string goldenPath =
+            std::string(VEZ_SOURCE_DIR) + "/tests/recording/golden/" + golden;
+        if (std::getenv("VEZ_UPDATE_GOLDEN")) {
+            std::ofstream(goldenPath, std::ios::binary) << fileBytes(written);
+        }
+        std::ifstream in(goldenPath, std::ios::binary);
+        const std::string expected{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(expected.empty()) << goldenPath;
+        EXPECT_EQ(fileBytes(written), expected) << golden;
+    }
+};
+
+TEST_F(ResultFilesTest, FirstLinesOfRawPartAndClkFileMatchTheGoldenFiles) {
+    program(1).master = false;
+    program().timeFormat = 4;
+    program().uMinText = "";
+    setStep(3, 1, " 4 Заряд CC 1А до 4.2В или 10ч. ESR: Не измер.");
+    setStep(46, 8, "47 Релаксация в течение 1ч.");
+    chooseAndStart();
+    feed(1, 3, 10, 0, 3.6, 1.0);
+    feed(1, 3, 10, 1800, 3.9, 1.0);
+    feed(1, 3, 10, 3600, 4.1, 0.9, 0.021);
+    feed(1, 4, 11, 0, 4.0, -1.0, 0.02);
+    feed(1, 4, 11, 307.25, 3.5, -1.0, 0.02);
+    feed(2, 3, 10, 0, 3.4, 1.0);
+    expectGolden("cell-00000001.txt", "raw_part.txt");
+    expectGolden("cell-CLK.txt", "clk_file.txt");
+}
+
+TEST_F(ResultFilesTest, HeadersThatCannotBeCreatedAreReportedOnceAndStillShown) {
+    showProgram(station, 0);
+    chooseResultFile(station, path("missing/cell.txt"));
+    startTest(station, "01.02.2024 10:00:00");
+    EXPECT_THAT(messages(),
+                ElementsAre("  Файл CLK-результатов измерений подготовить не удалось!",
+                            "  Файл RAW-результатов измерений подготовить не удалось!"));
+    EXPECT_EQ(rawView().size(), 9u);
+    EXPECT_EQ(clkView().size(), 10u);
+    feed(1, 0, 11, 1, 3.9, -1.0);
+    feed(1, 1, 23, 1, 3.9, 0.0);
+    feed(2, 0, 11, 1, 3.9, -1.0);
+    EXPECT_THAT(messages(), IsEmpty());
+}
+
+TEST_F(ResultFilesTest, RawLineFailuresAreReportedOnceUntilTheFileWorksAgain) {
+    chooseAndStart();
+    messages();
+    const auto writeTo = [&](const std::string& name, double time) {
+        closeResultFiles(station, 0);
+        program().rawFileName = name;
+        feed(1, 0, 11, time, 3.9, -1.0);
+        return messages();
+    };
+    const std::string writeFailure =
+        "  Не удалось добавить результаты измерений в файл первичных данных для канала №1!";
+    const std::string openFailure = "  Файл первичных данных для канала №1 открыть не удалось!";
+    EXPECT_THAT(writeTo("/dev/full", 1), ElementsAre(writeFailure));
+    EXPECT_THAT(writeTo("/dev/full", 2), IsEmpty());
+    EXPECT_THAT(writeTo(path("missing/x.txt"), 3), IsEmpty());
+    EXPECT_THAT(writeTo(path("ok.txt"), 4), IsEmpty());
+    EXPECT_EQ(fileBytes("ok.txt").substr(0, 22), "      1  1DCC 4.000000");
+    EXPECT_THAT(writeTo(path("missing/x.txt"), 5), ElementsAre(openFailure));
+    EXPECT_THAT(writeTo("/dev/full", 6), IsEmpty());
+}
+
+TEST_F(ResultFilesTest, ClkStepAndCycleLineFailuresHaveTheirOwnMessages) {
+    chooseAndStart();
+    feed(1, 0, 11, 1, 3.9, -1.0);
+    feed(1, 1, 23, 1, 3.9, 0.0);
+    messages();
+    closeResultFiles(station, 0);
+    program().clkFileName = "/dev/full";
+    feed(1, 0, 11, 2, 3.9, -1.0);  // a second step line in the cycle
+    EXPECT_THAT(messages(), ElementsAre("  Не удалось добавить данные в файл пошаговых результатов "
+                                        "измерений для канала №1!"));
+    program().clkFileName = path("cell-CLK.txt");
+    feed(1, 1, 23, 2, 3.9, 0.0);
+    closeResultFiles(station, 0);
+    program().clkFileName = "/dev/full";
+    program().cycleFileMode = 1;
+    feed(2, 0, 11, 1, 3.9, -1.0);  // the cycle line
+    EXPECT_THAT(messages(), ElementsAre("  Не удалось добавить данные в файл CLK-результатов "
+                                        "измерений для канала №1!"));
+}
+
+}  // namespace
+}  // namespace vez::testing
