@@ -81,38 +81,42 @@ void fillNumbers(StepType type, TestProgram& program, int s, const StepContext& 
     StepRowView& view = rows[s];
     const int n = ctx.groupSize;
     const double v0 = row.v[0].value, v1 = row.v[1].value, v2 = row.v[2].value;
+    auto numbers = [&out](double p1, double p2, double p3) {
+        out.p1 = p1;
+        out.p2 = p2;
+        out.p3 = p3;
+    };
     switch (type) {
         case StepType::ChargeCC:
         case StepType::ChargeCP:
-            out.p1 = v0 / n, out.p2 = v1, out.p3 = v2;
+            numbers(v0 / n, v1, v2);
             break;
         case StepType::TopUpCV:
-            out.p1 = v0, out.p2 = perChannel(v1, n), out.p3 = v2;
+            numbers(v0, perChannel(v1, n), v2);
             break;
         case StepType::DischargeCC:
         case StepType::DischargeCP:
-            out.p1 = -std::fabs(v0) / n, out.p2 = v1, out.p3 = v2;
+            numbers(-std::fabs(v0) / n, v1, v2);
             break;
         case StepType::DischargeCR:
-            out.p1 = v0 * n, out.p2 = v1, out.p3 = v2;
+            numbers(v0 * n, v1, v2);
             break;
         case StepType::FinalDischargeCV:
-            out.p1 = v0, out.p2 = v1 == notSet ? notSet : -std::fabs(v1 / n), out.p3 = v2;
+            numbers(v0, v1 == notSet ? notSet : -std::fabs(v1 / n), v2);
             break;
         case StepType::Rest:
             out.p3 = v0;
             break;
         case StepType::SweepU:
-            out.p1 = v1, out.p2 = v2;
-            out.p3 = sweepTime(row, view, std::fabs(v1 - v2));
+            numbers(v1, v2, sweepTime(row, view, std::fabs(v1 - v2)));
             break;
         case StepType::SweepI:
         case StepType::SweepP:
-            out.p1 = v1 / n, out.p2 = v2 / n;
+            numbers(v1 / n, v2 / n, 0.0);
             out.p3 = n * sweepTime(row, view, std::fabs(out.p1 - out.p2));
             break;
         case StepType::SweepR:
-            out.p1 = -(v1 * n), out.p2 = -(v2 * n);
+            numbers(-(v1 * n), -(v2 * n), 0.0);
             out.p3 = sweepTime(row, view, std::fabs(out.p1 - out.p2)) / n;
             if (row.v[1].valid && row.v[2].valid &&
                 !resolvesFinely(out.p1, out.p2, *ctx.rangeRegister)) {
@@ -122,15 +126,15 @@ void fillNumbers(StepType type, TestProgram& program, int s, const StepContext& 
             break;
         case StepType::PulseI:
         case StepType::PulseP:
-            out.p1 = v0 / n, out.p2 = v2 / n, out.p3 = v1;
+            numbers(v0 / n, v2 / n, v1);
             fillPulseSecondRow(program, s, ctx, out, rows, row);
             break;
         case StepType::PulseR:
-            out.p1 = v0 * n, out.p2 = v2 * n, out.p3 = v1;
+            numbers(v0 * n, v2 * n, v1);
             fillPulseSecondRow(program, s, ctx, out, rows, row);
             break;
         case StepType::RecorderU:
-            out.p2 = v1, out.p3 = v2;
+            numbers(0.0, v1, v2);
             break;
         case StepType::None:
             break;

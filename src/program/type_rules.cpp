@@ -25,85 +25,50 @@ constexpr FieldRule markedAlways(Q q, B b, std::string_view label = "") {
     return {q, b, false, false, true, label};
 }
 
-constexpr std::array<TypeRule, kStepTypeCount> kRules = {{
-    {{kHidden, kHidden, kHidden}, "", false, false, false},
-    // Charges take the current as typed: a negative charge current is a mistake.
-    {{required(Q::Current, B::StepCurrent), optional(Q::Voltage, B::VoltageFromZero, "до"),
-      kOrDuration},
-     "или",
-     true,
-     true,
-     false},
-    {{required(Q::Power, B::StepPower), optional(Q::Voltage, B::VoltageFromZero, "до"),
-      kOrDuration},
-     "или",
-     true,
-     true,
-     false},
-    {{markedAlways(Q::Voltage, B::VoltageFromZero),
-      optional(Q::Current, B::EndCurrentFromZero, "до"), kOrDuration},
-     "",
-     false,
-     false,
-     false},
-    {{magnitude(Q::Current, B::StepCurrent), kEndVoltage, kOrDuration}, "", false, true, false},
-    {{magnitude(Q::Power, B::StepPower), kEndVoltage, kOrDuration}, "", false, true, false},
-    {{required(Q::Resistance, B::Resistance), required(Q::Voltage, B::CrEndVoltage, "до"),
-      kOrDuration},
-     "",
-     false,
-     true,
-     false},
-    {{markedAlways(Q::Voltage, B::Voltage), optional(Q::Current, B::SignedCurrent, "до"),
-      kOrDuration},
-     "",
-     false,
-     false,
-     false},
-    {{kDuration, kHidden, kHidden}, "", false, false, false},
-    {{required(Q::RateU, B::Any), markedAlways(Q::Voltage, B::Voltage, "от"),
-      required(Q::Voltage, B::Voltage, "до")},
-     "",
-     false,
-     false,
-     true},
-    {{required(Q::RateI, B::Any), required(Q::Current, B::SignedCurrent, "от"),
-      required(Q::Current, B::SignedCurrent, "до")},
-     "",
-     false,
-     true,
-     false},
-    {{required(Q::RateP, B::Any), required(Q::Power, B::SignedPower, "от"),
-      required(Q::Power, B::SignedPower, "до")},
-     "",
-     false,
-     true,
-     false},
-    {{required(Q::RateR, B::Any), required(Q::Resistance, B::Resistance, "от"),
-      required(Q::Resistance, B::Resistance, "до")},
-     "",
-     false,
-     true,
-     false},
-    {{magnitude(Q::Current, B::StepCurrent), kOnDuration,
-      magnitude(Q::Current, B::StepCurrent, "и")},
-     "",
-     false,
-     false,
-     false},
-    {{magnitude(Q::Power, B::StepPower), kOnDuration, magnitude(Q::Power, B::StepPower, "и")},
-     "",
-     false,
-     false,
-     false},
-    {{required(Q::Resistance, B::Resistance), kOnDuration,
-      required(Q::Resistance, B::Resistance, "и")},
-     "",
-     false,
-     false,
-     false},
-    {{kHidden, kEndVoltage, kOrDuration}, "", false, false, false},
-}};
+constexpr TypeRule fields(FieldRule f1, FieldRule f2, FieldRule f3) { return {{f1, f2, f3}}; }
+
+// Charges take the current as typed: a negative charge current is a mistake.
+constexpr TypeRule charge(Q q, B b) {
+    return {.fields = {required(q, b), optional(Q::Voltage, B::VoltageFromZero, "до"), kOrDuration},
+            .label4 = "или",
+            .minusDu = true,
+            .esr = true};
+}
+constexpr TypeRule discharge(FieldRule level, FieldRule endVoltage) {
+    return {.fields = {level, endVoltage, kOrDuration}, .esr = true};
+}
+constexpr TypeRule sweep(Q rate, Q q, B b) {
+    return {.fields = {required(rate, B::Any), required(q, b, "от"), required(q, b, "до")},
+            .esr = true};
+}
+constexpr TypeRule pulse(FieldRule first, FieldRule second) {
+    return fields(first, kOnDuration, second);
+}
+
+constexpr std::array<TypeRule, kStepTypeCount> kRules = {
+    fields(kHidden, kHidden, kHidden),
+    charge(Q::Current, B::StepCurrent),
+    charge(Q::Power, B::StepPower),
+    fields(markedAlways(Q::Voltage, B::VoltageFromZero),
+           optional(Q::Current, B::EndCurrentFromZero, "до"), kOrDuration),
+    discharge(magnitude(Q::Current, B::StepCurrent), kEndVoltage),
+    discharge(magnitude(Q::Power, B::StepPower), kEndVoltage),
+    discharge(required(Q::Resistance, B::Resistance), required(Q::Voltage, B::CrEndVoltage, "до")),
+    fields(markedAlways(Q::Voltage, B::Voltage), optional(Q::Current, B::SignedCurrent, "до"),
+           kOrDuration),
+    fields(kDuration, kHidden, kHidden),
+    // The start voltage is shown yellow, and the sweep chooses no range of its own.
+    {.fields = {required(Q::RateU, B::Any), markedAlways(Q::Voltage, B::Voltage, "от"),
+                required(Q::Voltage, B::Voltage, "до")},
+     .currentRange = true},
+    sweep(Q::RateI, Q::Current, B::SignedCurrent),
+    sweep(Q::RateP, Q::Power, B::SignedPower),
+    sweep(Q::RateR, Q::Resistance, B::Resistance),
+    pulse(magnitude(Q::Current, B::StepCurrent), magnitude(Q::Current, B::StepCurrent, "и")),
+    pulse(magnitude(Q::Power, B::StepPower), magnitude(Q::Power, B::StepPower, "и")),
+    pulse(required(Q::Resistance, B::Resistance), required(Q::Resistance, B::Resistance, "и")),
+    fields(kHidden, kEndVoltage, kOrDuration),
+};
 
 constexpr std::array<FieldRule, 3> kPulseSecondRow = {kOnDuration, kEndVoltage, kOrDuration};
 
