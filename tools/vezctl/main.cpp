@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "monitor_command.h"
+#include "run_command.h"
 
 namespace {
 
@@ -15,7 +16,12 @@ constexpr const char* kUsage =
     "  monitor --host H [--port P] [--seconds S] [--json]\n"
     "      connect to the analyzer at H (port 5003) and print the live device and\n"
     "      channel state once a second; with --json one JSON object per line.\n"
-    "      Ends after S seconds, or on Ctrl-C.\n";
+    "      Ends after S seconds, or on Ctrl-C.\n"
+    "  run --host H [--port P] --channel N --prg FILE --out NAME.txt\n"
+    "      load the .prg program into channel N, choose NAME.txt as its result file,\n"
+    "      start the test and record the RAW parts and the CLK file until the channel\n"
+    "      is idle again and the analyzer's memory is empty. Ctrl-C stops the channel\n"
+    "      and waits for its last points; a second Ctrl-C gives up waiting.\n";
 
 }  // namespace
 
@@ -28,6 +34,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
         if (command == "monitor") return vez::ctl::monitorCommand(args);
+        if (command == "run") return vez::ctl::runCommand(args);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());
         return 2;

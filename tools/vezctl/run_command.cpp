@@ -1,0 +1,158 @@
+#include "run_command.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "link/link_timers.h"
+#include "link/poll_loop.h"
+#include "options.h"
+#include "platform/posix_tcp_channel.h"
+#include "program/editor.h"
+#include "program/groups.h"
+#include "program/prg_file.h"
+#include "program/program_prepare.h"
+#include "recording/result_headers.h"
+#include "recording/test_commands.h"
+
+namespace vez::ctl {
+namespace {
+
+constexpr std::int64_t kLinkWaitMs = 10'000;
+constexpr std::int64_t kStartWaitMs = 15'000;
+
+// Ctrl-C asks for a proper stop; a second one gives up waiting for it.
+volatile std::sig_atomic_t gInterrupts = 0;
+void onInterrupt(int) { gInterrupts = gInterrupts + 1; }
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void printMessages(Station& station) {
+    while (!station.messages.empty())
+        std::fprintf(stderr, "%s\n", station.messages.take().text.c_str());
+}
+
+int fail(const std::string& text) {
+    std::fprintf(stderr, "vezctl run: %s\n", text.c_str());
+    return 1;
+}
+
+struct Run {
+    Station station;
+    PosixTcpChannel analyzer;
+    LinkTimers timers{nowMs()};
+    int channel = 0;
+    long points = 0;
+
+    // Runs the link until `done` holds or the time runs out; false on time-out.
+    template <typename Done>
+    bool runUntil(std::int64_t limitMs, Done done, bool report) {
+        const std::int64_t end = limitMs > 0 ? nowMs() + limitMs : -1;
+        std::int64_t nextReport = nowMs() + 1000;
+        while (!done()) {
+            const std::int64_t now = nowMs();
+            if (end >= 0 && now >= end) return false;
+            timers.runUntil(now, station, analyzer);
+            printMessages(station);
+            if (report && now >= nextReport) {
+                nextReport += 1000;
+                progress();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(timers.nextDue() - nowMs()));
+        }
+        return true;
+    }
+
+    void progress() const {
+        const ChannelState& ch = station.channels[static_cast<std::size_t>(channel)];
+        std::printf("cycle %u  step %d  points %ld  records waiting %u\n", ch.cycle,
+                    ch.stepIndex + 1, points, station.device.recordsWaiting);
+        std::fflush(stdout);
+    }
+
+    bool finished() const {
+        return station.programSet.programs[static_cast<std::size_t>(channel)].rawFileName.empty();
+    }
+};
+
+}  // namespace
+
+int runCommand(const std::vector<std::string>& args) {
+    const Options opt(args, {"--host", "--port", "--channel", "--prg", "--out"}, {});
+    auto run = std::make_unique<Run>();
+    Station& station = run->station;
+    station.analyzer.address = opt.required("--host");
+    station.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
+    run->channel = static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
+    if (!opt.has("--channel")) throw std::invalid_argument("--channel is required");
+    const std::string prg = opt.required("--prg");
+    const std::string out = opt.required("--out");
+    if (out.size() <= 4 || out.substr(out.size() - 4) != ".txt") {
+        throw std::invalid_argument("--out takes a file name ending in .txt");
+    }
+    const int c = run->channel;
+
+    installRecording(station);
+    const auto intake = station.hooks.processMeasuredPoint;
+    station.hooks.processMeasuredPoint = [&run, intake](Station& s, const MeasuredPoint& p) {
+        if (p.channel == run->channel) ++run->points;
+        intake(s, p);
+    };
+    if (!loadProgramInto(station, c, prg)) {
+        printMessages(station);
+        return fail("the program file " + prg + " cannot be used");
+    }
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    connectAnalyzer(station, run->analyzer);
+    if (!run->runUntil(
+            kLinkWaitMs, [&] { return station.device.linkUp && station.device.deviceType != 0; },
+            false)) {
+        return fail("no analyzer answers at " + station.analyzer.address + ":" +
+                    std::to_string(station.analyzer.port));
+    }
+    station.programSet.selected = c;
+    showProgram(station, c);
+    chooseResultFile(station, out);
+    printMessages(station);
+    if (station.programSet.programs[static_cast<std::size_t>(c)].rawFileName.empty()) {
+        return fail("the result file " + out + " cannot be used");
+    }
+    computeGroups(station);
+    if (!editingAllowed(station, c)) {
+        return fail("channel " + std::to_string(c + 1) +
+                    " is not free: it must be an idle master with its group idle and no records "
+                    "waiting in the analyzer");
+    }
+    if (!prepareProgram(station, c).startable()) {
+        return fail("the program in " + prg + " cannot be started (invalid steps or fields)");
+    }
+    startTest(station, currentDateTimeText());
+    const ChannelState& state = station.channels[static_cast<std::size_t>(c)];
+    if (!run->runUntil(
+            kStartWaitMs, [&] { return state.hasRun || gInterrupts > 0; }, true)) {
+        return fail("the analyzer did not start the program on channel " + std::to_string(c + 1));
+    }
+    bool stopped = false;
+    run->runUntil(
+        0,
+        [&] {
+            if (gInterrupts > 0 && !stopped) {
+                stopped = true;
+                std::fprintf(stderr, "stopping channel %d...\n", c + 1);
+                stopTest(station, c, currentDateTimeText());
+            }
+            return run->finished() || gInterrupts > 1;
+        },
+        true);
+    run->progress();
+    if (!run->finished())
+        return fail("gave up waiting for channel " + std::to_string(c + 1) + " to stop");
+    return stopped ? 130 : 0;
+}
+
+}  // namespace vez::ctl
