@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "core/program_fields.h"
 #include "core/text_file.h"
 #include "program/editor.h"
 
@@ -40,77 +41,29 @@ private:
     bool ok_ = true;
 };
 
+class LineWriter {
+public:
+    std::vector<std::string> lines;
+    void text(std::string& v) { lines.push_back(v); }
+    void integer(int& v) { lines.push_back(std::to_string(v)); }
+    void flag(bool& v) { lines.emplace_back(v ? "1" : "0"); }
+};
+
 }  // namespace
 
 std::vector<std::string> programFileLines(const TestProgram& p) {
-    std::vector<std::string> lines;
-    lines.reserve(kProgramFileLines);
-    auto num = [&](int v) { lines.push_back(std::to_string(v)); };
-    for (const ProgramStep& st : p.steps) {
-        num(st.typeIndex);
-        lines.push_back(st.value1Text);
-        num(st.unit1);
-        lines.push_back(st.value2Text);
-        num(st.unit2);
-        lines.push_back(st.value3Text);
-        num(st.unit3);
-        num(st.minusDu);
-        num(st.currentRange);
-        num(st.esrPeriod);
-        num(st.esrDuration);
-    }
-    lines.push_back(p.cyclesText);
-    lines.push_back(p.uMinText);
-    lines.push_back(p.uMaxText);
-    lines.push_back(p.iChMaxText);
-    num(p.iChMaxUnit);
-    lines.push_back(p.iDchMaxText);
-    num(p.iDchMaxUnit);
-    lines.push_back(p.duText);
-    num(p.duUnit);
-    num(p.dataPeriod);
-    lines.push_back(p.objectName);
-    num(p.cycleFileOn);
-    num(p.cycleFileMode);
-    num(p.saveEvery);
-    num(p.saveLog);
-    num(p.timeFormat);
-    return lines;
+    LineWriter out;
+    out.lines.reserve(kProgramFileLines);
+    TestProgram copy = p;
+    visitProgramFile(out, copy);
+    return std::move(out.lines);
 }
 
 std::optional<TestProgram> parseProgramFile(const std::vector<std::string>& lines,
                                             const TestProgram& base) {
     TestProgram p = base;
     LineReader in(lines);
-    for (ProgramStep& st : p.steps) {
-        in.integer(st.typeIndex);
-        in.text(st.value1Text);
-        in.integer(st.unit1);
-        in.text(st.value2Text);
-        in.integer(st.unit2);
-        in.text(st.value3Text);
-        in.integer(st.unit3);
-        in.flag(st.minusDu);
-        in.integer(st.currentRange);
-        in.integer(st.esrPeriod);
-        in.integer(st.esrDuration);
-    }
-    in.text(p.cyclesText);
-    in.text(p.uMinText);
-    in.text(p.uMaxText);
-    in.text(p.iChMaxText);
-    in.integer(p.iChMaxUnit);
-    in.text(p.iDchMaxText);
-    in.integer(p.iDchMaxUnit);
-    in.text(p.duText);
-    in.integer(p.duUnit);
-    in.integer(p.dataPeriod);
-    in.text(p.objectName);
-    in.flag(p.cycleFileOn);
-    in.integer(p.cycleFileMode);
-    in.integer(p.saveEvery);
-    in.flag(p.saveLog);
-    in.integer(p.timeFormat);
+    visitProgramFile(in, p);
     if (!in.ok()) return std::nullopt;
     return p;
 }

@@ -61,6 +61,30 @@ bool prepareProgramHeader(Station& station, int channel, HeaderMarks& marks) {
     return applyProgramHeader(station, channel, station.editor.controls, marks);
 }
 
+namespace {
+
+std::string invalidStepField(int s, const StepRowView& row) {
+    const std::string step = "step " + std::to_string(s + 1);
+    for (std::size_t k = 0; k < row.fields.size(); ++k) {
+        if (row.fields[k].mark == FieldMark::Invalid) return step + " value " + std::to_string(k + 1);
+    }
+    if (row.currentRangeMark == FieldMark::Invalid) return step + " \"Диапазон I:\"";
+    return step;
+}
+
+std::string invalidHeaderField(const HeaderMarks& m) {
+    const std::pair<FieldMark, const char*> fields[] = {
+        {m.cycles, "Edit_ClkSt (cycles)"},   {m.uMin, "EditUObjMn (U min)"},
+        {m.uMax, "EditUObjMx (U max)"},      {m.iChMax, "EditIChMx (charge current limit)"},
+        {m.iDchMax, "EditIDChMx (discharge current limit)"}, {m.du, "EditdU (-dU)"}};
+    for (const auto& [mark, name] : fields) {
+        if (mark == FieldMark::Invalid) return name;
+    }
+    return {};
+}
+
+}  // namespace
+
 ProgramCheck prepareProgram(Station& station, int channel) {
     computeGroups(station);
     TestProgram& program = station.programSet.programs[channel];
@@ -71,11 +95,14 @@ ProgramCheck prepareProgram(Station& station, int channel) {
     StepRows rows;
     for (int s = 0; s < kSteps; ++s) {
         const bool ok = evaluateStep(program, s, ctx, station.deviceSteps[channel][s], rows);
+        if (!ok && check.firstInvalid.empty()) check.firstInvalid = invalidStepField(s, rows[s]);
         check.stepsValid = check.stepsValid && ok;
         check.hasSteps = check.hasSteps || program.steps[s].typeIndex != 0;
     }
     HeaderMarks marks;
     check.headerValid = applyProgramHeader(station, channel, program, marks);
+    if (check.firstInvalid.empty()) check.firstInvalid = invalidHeaderField(marks);
+    if (check.firstInvalid.empty() && !check.hasSteps) check.firstInvalid = "no step (all \"Нет\")";
     return check;
 }
 

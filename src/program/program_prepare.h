@@ -2,6 +2,8 @@
 // The program-wide fields into LinkRequests, and a channel's whole program into
 // its device form.
 
+#include <string>
+
 #include "core/station.h"
 #include "program/quantities.h"
 #include "program/step_view.h"
@@ -29,6 +31,9 @@ struct ProgramCheck {
     bool stepsValid = false;
     bool hasSteps = false;  // at least one step is not "Нет"
     bool headerValid = false;
+    // The first field that keeps the program from starting, other than the object name
+    // and the result file (which are chosen at start): empty when there is none.
+    std::string firstInvalid;
     bool startable() const { return stepsValid && hasSteps && headerValid; }
 };
 

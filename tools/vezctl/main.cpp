@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "monitor_command.h"
+#include "packet_command.h"
 #include "run_command.h"
 
 namespace {
@@ -17,6 +18,9 @@ constexpr const char* kUsage =
     "      connect to the analyzer at H (port 5003) and print the live device and\n"
     "      channel state once a second; with --json one JSON object per line.\n"
     "      Ends after S seconds, or on Ctrl-C.\n"
+    "  packet --prg FILE --channel N\n"
+    "      print the 512 bytes of the program packet channel N would receive for the\n"
+    "      program (every channel a master alone, no start option), 16 bytes a line.\n"
     "  run --host H [--port P] --channel N --prg FILE --out NAME.txt\n"
     "      load the .prg program into channel N, choose NAME.txt as its result file,\n"
     "      start the test and record the RAW parts and the CLK file until the channel\n"
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     try {
         if (command == "monitor") return vez::ctl::monitorCommand(args);
+        if (command == "packet") return vez::ctl::packetCommand(args);
         if (command == "run") return vez::ctl::runCommand(args);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "core/text_file.h"
+#include "link/packets.h"
+#include "program/prg_file.h"
+#include "program/program_prepare.h"
+
+namespace vez {
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs vezctl with its standard error in `errPath`.
+Result vezctl(const std::string& args, const std::string& errPath) {
+    const std::string command = std::string(VEZCTL_PATH) + " " + args + " 2>" + errPath;
+    Result r;
+    FILE* p = ::popen(command.c_str(), "r");
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kExample = std::string(VEZ_SOURCE_DIR) + "/examples/nimh-minus-du-charge.prg";
+
+TEST(VezctlPacket, PrintsThePacketOfTheProgramAsHexLines) {
+    const std::string err = ::testing::TempDir() + "vezctl_packet_err";
+    const Result r = vezctl("packet --prg " + kExample + " --channel 4", err);
+    ASSERT_EQ(r.status, 0) << slurp(err);
+
+    Station s;
+    s.programSet.selected = 3;
+    ASSERT_TRUE(loadProgramInto(s, 3, kExample));
+    ASSERT_TRUE(prepareProgram(s, 3).firstInvalid.empty());
+    const Packet p = buildPacket(s, packetHeader(s, PacketKind::Program, 4));
+    std::string expected;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", p[i]);
+        expected += hex;
+        expected += (i % 16 == 15) ? "\n" : " ";
+    }
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.out.substr(0, 9), "07 04 02 ") << "program packet for channel 4 with the start flag";
+}
+
+TEST(VezctlPacket, AnUnstartableProgramNamesItsFirstInvalidFieldAndPrintsNothing) {
+    const std::string dir = ::testing::TempDir();
+    auto lines = readTextFile(kExample);
+    ASSERT_TRUE(lines.has_value());
+    (*lines)[528] = "0";  // the cycle count
+    const std::string bad = dir + "bad_cycles.prg";
+    ASSERT_TRUE(writeTextFile(bad, *lines));
+    const std::string err = dir + "vezctl_packet_err2";
+    const Result r = vezctl("packet --prg " + bad + " --channel 1", err);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(slurp(err).find("Edit_ClkSt"), std::string::npos) << slurp(err);
+}
+
+}  // namespace
+}  // namespace vez
