@@ -3,41 +3,15 @@
 #include <cmath>
 
 #include "link/units.h"
+#include "point_check.h"
 #include "sim_bench.h"
 
 namespace vez {
 namespace {
 
+using test::PointIntake;
 using test::SimBench;
 using test::simConfig;
-
-// Takes every record frame over once: a copy of a frame already taken (repeated after
-// a lost acknowledge) starts again with the frame's first point and is skipped.
-struct PointIntake {
-    std::vector<MeasuredPoint> points;
-    std::uint16_t frame = 0;
-    MeasuredPoint first;
-    bool taking = false;
-
-    static bool same(const MeasuredPoint& a, const MeasuredPoint& b) {
-        return a.channel == b.channel && a.cycle == b.cycle && a.stepIndex == b.stepIndex &&
-               a.mode == b.mode && a.time == b.time && a.voltage == b.voltage &&
-               a.current == b.current && a.esr == b.esr;
-    }
-    void install(Station& s) {
-        s.hooks.processMeasuredPoint = [this](Station& st, const MeasuredPoint& p) {
-            if (st.device.decodingFrameNumber != frame || !taking && points.empty()) {
-                frame = st.device.decodingFrameNumber;
-                first = p;
-                taking = true;
-            } else if (same(p, first)) {
-                taking = false;
-            }
-            if (taking) points.push_back(p);
-            st.device.ackFrameNumber = frame;
-        };
-    }
-};
 
 DeviceStep step(int type, double p1, double p2, double p3) {
     DeviceStep s;
@@ -60,23 +34,6 @@ void loadCyclingProgram(Station& s, int c, int cycles) {
     s.requests.voltageMin = s.requests.voltageMax = notSet;
     s.requests.chargeCurrentMax = s.requests.dischargeCurrentMax = notSet;
     s.programSet.selected = c;
-}
-
-void expectSamePoints(const std::vector<MeasuredPoint>& got,
-                      const std::vector<sim::MeasuredPoint>& truth) {
-    ASSERT_EQ(got.size(), truth.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        const MeasuredPoint& g = got[i];
-        const sim::MeasuredPoint& t = truth[i];
-        ASSERT_EQ(g.channel, t.channel) << i;
-        ASSERT_EQ(g.cycle, t.cycle) << i;
-        ASSERT_EQ(g.stepIndex, t.stepIndex) << i;
-        ASSERT_EQ(g.mode, t.mode) << i;
-        const double seconds = t.stepTicks * kTickSeconds;
-        ASSERT_NEAR(g.time, seconds, kTickSeconds * std::max(1.0, t.stepTicks / 32768.0)) << i;
-        ASSERT_NEAR(g.voltage, t.voltage, kVoltPerCount) << i;
-        ASSERT_NEAR(g.current, t.current, kAmperesPerCount[t.range & 7] * 1.01) << i;
-    }
 }
 
 TEST(LinkWithSimulator, ComesUpAndAnswersEveryTickWithAtMostOnePacketThatTheAnalyzerTakes) {
@@ -116,7 +73,7 @@ TEST(LinkWithSimulator, ProgramAndStopRequestsEndOnceTheChannelReportsTheWantedS
     EXPECT_EQ(s.channels[2].stopRepeats, 0) << "no stop packet once the channel is idle";
     ASSERT_TRUE(bench.advanceUntil([&] { return s.device.recordsWaiting == 0; }, 10000));
     bench.advance(500);
-    expectSamePoints(intake.points, bench.truth.points);
+    test::expectSamePoints(intake.points, bench.truth.points);
 }
 
 TEST(LinkWithSimulator, SilenceTakesTheLinkDownAndReconnectionBringsItBack) {
@@ -160,7 +117,7 @@ TEST(LinkWithSimulator, DroppedConnectionsForeignBytesAndSplitFramesLoseNoPoint)
     bench.advance(1000);
     ASSERT_GT(bench.truth.points.size(), 3000u);
     EXPECT_EQ(bench.truth.points.back().mode, 2) << "the END point";
-    expectSamePoints(intake.points, bench.truth.points);
+    test::expectSamePoints(intake.points, bench.truth.points);
 }
 
 }  // namespace

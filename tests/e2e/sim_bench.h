@@ -50,8 +50,8 @@ inline sim::SimulatorConfig simConfig(const char* address) {
 
 class SimBench {
 public:
-    explicit SimBench(sim::SimulatorConfig config)
-        : sim_(config, sim::cellEngines(sim::CellParameters{}, 7)), timers_(0) {
+    explicit SimBench(sim::SimulatorConfig config, sim::CellParameters cell = {})
+        : sim_(config, sim::cellEngines(cell, 7)), timers_(0) {
         sim_.listen();
         station.analyzer.address = config.address;
         station.analyzer.port = sim_.port();
