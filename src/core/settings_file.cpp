@@ -163,12 +163,4 @@ void settingsSaveTick(Station& station) {
     if (before == 1) saveSettings(station);
 }
 
-void periodicFlushTick(Station& station) {
-    for (ChannelRecording& r : station.recording) {
-        r.rawFile.reset();
-        r.clkFile.reset();
-    }
-    saveSettings(station);
-}
-
 }  // namespace vez

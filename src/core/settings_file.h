@@ -9,6 +9,8 @@
 namespace vez {
 
 inline constexpr const char* kSettingsFileName = "Settings.bin";
+// Lines of sections A to P; the access code follows on one more line.
+inline constexpr int kSettingsLines = 10142;
 inline constexpr const char* kSettingsOpenFailed =
     "  Файл настроек не удалось открыть! Значения всех параметров будут установлены по "
     "умолчанию!";
@@ -35,7 +37,5 @@ void saveSettings(Station& station);
 void requestSettingsSave(Station& station);
 // Every second: counts the deferred save down.
 void settingsSaveTick(Station& station);
-// Every 60 s: closes the open result files (the writers reopen them) and saves.
-void periodicFlushTick(Station& station);
 
 }  // namespace vez

@@ -12,8 +12,6 @@
 
 namespace vez {
 
-inline constexpr int kSettingsLines = 10142;
-
 namespace settings_detail {
 
 template <class Visitor>

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cp1251.h"
+#include "core/settings_file.h"
 #include "recording/result_headers.h"
 
 namespace vez {
@@ -137,6 +138,11 @@ void closeResultFiles(Station& station, int channel) {
 
 void closeAllResultFiles(Station& station) {
     for (int c = 0; c < kChannels; ++c) closeResultFiles(station, c);
+}
+
+void periodicFlushTick(Station& station) {
+    closeAllResultFiles(station);
+    saveSettings(station);
 }
 
 }  // namespace vez

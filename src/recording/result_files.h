@@ -30,4 +30,8 @@ void closeResultFiles(Station& station, int channel);
 // TimerSv and the window close: every channel's files.
 void closeAllResultFiles(Station& station);
 
+// Every 60 s: closes the open result files (the writers reopen them on their next
+// line) and saves the settings.
+void periodicFlushTick(Station& station);
+
 }  // namespace vez

@@ -8,6 +8,7 @@
 #include "core/cp1251.h"
 #include "core/settings_file.h"
 #include "core/settings_layout.h"
+#include "recording/result_files.h"
 
 namespace vez {
 namespace {
