@@ -22,6 +22,8 @@ struct Station;
 // until the subsystem that owns the work installs it.
 struct StationHooks {
     std::function<void(Station&, const MeasuredPoint&)> processMeasuredPoint;
+    // After the last point of a record frame: the moment to flush what it wrote.
+    std::function<void(Station&)> recordFrameDone;
     std::function<void(Station&)> finishIdleChannels;
     std::function<void(Station&)> serviceSwitch;
     // Copies the editor's controls into the selected channel's program.

@@ -30,6 +30,7 @@ void decodeRecordFrame(Station& station, const std::uint8_t* frame) {
         const MeasuredPoint point = decodeRecord(frame + 2 + kRecordLength * i);
         if (station.hooks.processMeasuredPoint) station.hooks.processMeasuredPoint(station, point);
     }
+    if (station.hooks.recordFrameDone) station.hooks.recordFrameDone(station);
 }
 
 }  // namespace vez

@@ -82,6 +82,16 @@ TEST(RecordDecoder, AnEmptyFrameStillSetsTheFrameNumber) {
     EXPECT_EQ(s.device.decodingFrameNumber, 77);
 }
 
+TEST(RecordDecoder, SaysWhenTheLastPointOfAFrameWasHandedOn) {
+    Station s;
+    std::vector<std::string> calls;
+    s.hooks.processMeasuredPoint = [&](Station&, const MeasuredPoint&) { calls.push_back("point"); };
+    s.hooks.recordFrameDone = [&](Station&) { calls.push_back("done"); };
+    const auto f = test::recordFrame(std::vector<test::Record>(2), 5);
+    decodeRecordFrame(s, f.data());
+    EXPECT_EQ(calls, (std::vector<std::string>{"point", "point", "done"}));
+}
+
 TEST(RecordDecoder, AnOverfullCountYieldsNoPoints) {
     auto f = test::recordFrame({Record{}}, 9);
     f[1] = 200;
