@@ -22,12 +22,13 @@ int monitorCommand(const std::vector<std::string>& args) {
     PosixTcpChannel analyzer;
     connectAnalyzer(station, analyzer);
     catchInterrupt();
-    runWallClock(station, analyzer, static_cast<double>(seconds), [&] {
-        const std::string report = json ? liveJson(station) + "\n" : liveText(station);
-        std::fputs(report.c_str(), stdout);
-        std::fflush(stdout);
-        return true;
-    });
+    runLinkUntil(
+        station, analyzer, seconds * 1000, [] { return interruptCount() > 0; },
+        [&] {
+            const std::string report = json ? liveJson(station) + "\n" : liveText(station);
+            std::fputs(report.c_str(), stdout);
+            std::fflush(stdout);
+        });
     return 0;
 }
 

@@ -1,11 +1,8 @@
 #include "run_command.h"
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <thread>
+#include <memory>
 
-#include "link/link_timers.h"
 #include "link/poll_loop.h"
 #include "options.h"
 #include "platform/posix_tcp_channel.h"
@@ -15,26 +12,14 @@
 #include "program/program_prepare.h"
 #include "recording/result_headers.h"
 #include "recording/test_commands.h"
+#include "wall_clock_loop.h"
 
 namespace vez::ctl {
 namespace {
 
 constexpr std::int64_t kLinkWaitMs = 10'000;
 constexpr std::int64_t kStartWaitMs = 15'000;
-
-// Ctrl-C asks for a proper stop; a second one gives up waiting for it.
-volatile std::sig_atomic_t gInterrupts = 0;
-void onInterrupt(int) { gInterrupts = gInterrupts + 1; }
-
-std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void printMessages(Station& station) {
-    while (!station.messages.empty())
-        std::fprintf(stderr, "%s\n", station.messages.take().text.c_str());
-}
+constexpr std::uint8_t kModeFinished = 2;
 
 int fail(const std::string& text) {
     std::fprintf(stderr, "vezctl run: %s\n", text.c_str());
@@ -44,36 +29,21 @@ int fail(const std::string& text) {
 struct Run {
     Station station;
     PosixTcpChannel analyzer;
-    LinkTimers timers{nowMs()};
     int channel = 0;
     long points = 0;
 
-    // Runs the link until `done` holds or the time runs out; false on time-out.
-    template <typename Done>
-    bool runUntil(std::int64_t limitMs, Done done, bool report) {
-        const std::int64_t end = limitMs > 0 ? nowMs() + limitMs : -1;
-        std::int64_t nextReport = nowMs() + 1000;
-        while (!done()) {
-            const std::int64_t now = nowMs();
-            if (end >= 0 && now >= end) return false;
-            timers.runUntil(now, station, analyzer);
-            printMessages(station);
-            if (report && now >= nextReport) {
-                nextReport += 1000;
-                progress();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(timers.nextDue() - nowMs()));
-        }
-        return true;
+    bool runUntil(std::int64_t limitMs, const std::function<bool()>& done, bool report) {
+        return runLinkUntil(station, analyzer, limitMs, done, [this, report] {
+            if (report) progress();
+        });
     }
-
     void progress() const {
         const ChannelState& ch = station.channels[static_cast<std::size_t>(channel)];
         std::printf("cycle %u  step %d  points %ld  records waiting %u\n", ch.cycle,
                     ch.stepIndex + 1, points, station.device.recordsWaiting);
         std::fflush(stdout);
     }
-
+    // The end-of-test check clears the file name once the channel is idle and drained.
     bool finished() const {
         return station.programSet.programs[static_cast<std::size_t>(channel)].rawFileName.empty();
     }
@@ -87,8 +57,8 @@ int runCommand(const std::vector<std::string>& args) {
     Station& station = run->station;
     station.analyzer.address = opt.required("--host");
     station.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
-    run->channel = static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
     if (!opt.has("--channel")) throw std::invalid_argument("--channel is required");
+    run->channel = static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
     const std::string prg = opt.required("--prg");
     const std::string out = opt.required("--out");
     if (out.size() <= 4 || out.substr(out.size() - 4) != ".txt") {
@@ -103,11 +73,10 @@ int runCommand(const std::vector<std::string>& args) {
         intake(s, p);
     };
     if (!loadProgramInto(station, c, prg)) {
-        printMessages(station);
+        while (!station.messages.empty()) std::fprintf(stderr, "%s\n", station.messages.take().text.c_str());
         return fail("the program file " + prg + " cannot be used");
     }
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    catchInterrupt();
     connectAnalyzer(station, run->analyzer);
     if (!run->runUntil(
             kLinkWaitMs, [&] { return station.device.linkUp && station.device.deviceType != 0; },
@@ -118,10 +87,7 @@ int runCommand(const std::vector<std::string>& args) {
     station.programSet.selected = c;
     showProgram(station, c);
     chooseResultFile(station, out);
-    printMessages(station);
-    if (station.programSet.programs[static_cast<std::size_t>(c)].rawFileName.empty()) {
-        return fail("the result file " + out + " cannot be used");
-    }
+    if (run->finished()) return fail("the result file " + out + " cannot be used");
     computeGroups(station);
     if (!editingAllowed(station, c)) {
         return fail("channel " + std::to_string(c + 1) +
@@ -133,26 +99,31 @@ int runCommand(const std::vector<std::string>& args) {
     }
     startTest(station, currentDateTimeText());
     const ChannelState& state = station.channels[static_cast<std::size_t>(c)];
-    if (!run->runUntil(
-            kStartWaitMs, [&] { return state.hasRun || gInterrupts > 0; }, true)) {
+    if (!run->runUntil(kStartWaitMs, [&] { return state.hasRun || interruptCount() > 0; }, true)) {
         return fail("the analyzer did not start the program on channel " + std::to_string(c + 1));
     }
+    // Ctrl-C, or the analyzer finishing the program, brings the channel to idle with
+    // "Стоп"; recording then waits for its last points. A second Ctrl-C gives up waiting.
     bool stopped = false;
+    bool interrupted = false;
     run->runUntil(
         0,
         [&] {
-            if (gInterrupts > 0 && !stopped) {
+            const bool finishedInAnalyzer = state.mode == kModeFinished;
+            if (!stopped && (interruptCount() > 0 || finishedInAnalyzer)) {
                 stopped = true;
+                interrupted = !finishedInAnalyzer;
                 std::fprintf(stderr, "stopping channel %d...\n", c + 1);
                 stopTest(station, c, currentDateTimeText());
             }
-            return run->finished() || gInterrupts > 1;
+            return run->finished() || interruptCount() > 1;
         },
         true);
     run->progress();
-    if (!run->finished())
+    if (!run->finished()) {
         return fail("gave up waiting for channel " + std::to_string(c + 1) + " to stop");
-    return stopped ? 130 : 0;
+    }
+    return interrupted ? 130 : 0;
 }
 
 }  // namespace vez::ctl

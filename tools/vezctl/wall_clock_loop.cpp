@@ -1,7 +1,7 @@
 #include "wall_clock_loop.h"
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -10,9 +10,9 @@
 namespace vez::ctl {
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gInterrupts = 0;
 
-void onInterrupt(int) { gInterrupted = 1; }
+void onInterrupt(int) { gInterrupts = gInterrupts + 1; }
 
 std::int64_t nowMs() {
     using namespace std::chrono;
@@ -32,25 +32,25 @@ void catchInterrupt() {
     std::signal(SIGTERM, onInterrupt);
 }
 
-bool interrupted() { return gInterrupted != 0; }
+int interruptCount() { return gInterrupts; }
 
-void runWallClock(Station& station, PosixTcpChannel& analyzer, double seconds,
-                  const std::function<bool()>& everySecond) {
+bool runLinkUntil(Station& station, PosixTcpChannel& analyzer, std::int64_t limitMs,
+                  const std::function<bool()>& done, const std::function<void()>& everySecond) {
     const std::int64_t start = nowMs();
-    const std::int64_t end = seconds > 0 ? start + static_cast<std::int64_t>(seconds * 1000) : -1;
     LinkTimers timers(start);
     std::int64_t nextSecond = start + 1000;
-    while (!interrupted()) {
+    while (!done()) {
         const std::int64_t now = nowMs();
+        if (limitMs > 0 && now - start >= limitMs) return false;
         timers.runUntil(now, station, analyzer);
         printMessages(station);
         if (now >= nextSecond) {
             nextSecond += 1000;
-            if (!everySecond()) return;
+            everySecond();
         }
-        if (end >= 0 && now >= end) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(timers.nextDue() - nowMs()));
     }
+    return true;
 }
 
 }  // namespace vez::ctl

@@ -1,7 +1,7 @@
 #pragma once
-// Drives the link timers from the wall clock for the command-line front end,
-// until a deadline, Ctrl-C, or the caller's per-second check says stop.
+// Drives the link timers from the wall clock for the command-line front end.
 
+#include <cstdint>
 #include <functional>
 
 #include "core/station.h"
@@ -9,13 +9,14 @@
 
 namespace vez::ctl {
 
-// Installs the Ctrl-C handler; later Ctrl-C presses end the loop gracefully.
+// Installs the Ctrl-C (and SIGTERM) handler; interruptCount() says how often it came.
 void catchInterrupt();
-bool interrupted();
+int interruptCount();
 
-// Runs for at most `seconds` (0 = without limit). `everySecond` runs once a second
-// and returns false to end the loop. Messages the libraries queue go to stderr.
-void runWallClock(Station& station, PosixTcpChannel& analyzer, double seconds,
-                  const std::function<bool()>& everySecond);
+// Runs the link until `done` holds (checked before every wait) or `limitMs` has passed
+// (0 = no limit); `everySecond` runs once a second. Messages the libraries queue go to
+// stderr. False when the time ran out.
+bool runLinkUntil(Station& station, PosixTcpChannel& analyzer, std::int64_t limitMs,
+                  const std::function<bool()>& done, const std::function<void()>& everySecond);
 
 }  // namespace vez::ctl

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/station.h"
+#include "core/text_file.h"
+#include "program/prg_file.h"
+#include "result_files_check.h"
+
+extern char** environ;
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+
+// vez-sim as its own process, with its ground truth in a file.
+class SimProcess {
+public:
+    SimProcess(const fs::path& truth, const std::string& speed) {
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string truthPath = truth.string();
+        const char* argv[] = {VEZ_SIM_PATH, "--address", "127.0.0.2", "--port", "0", "--speed",
+                              speed.c_str(), "--cell", "supercap", "--truth", truthPath.c_str(),
+                              nullptr};
+        if (posix_spawn(&pid_, VEZ_SIM_PATH, &actions, nullptr, const_cast<char**>(argv),
+                        environ) != 0) {
+            throw std::runtime_error("cannot start vez-sim");
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        // "vez-sim: DUR-08 listening on 127.0.0.2:PORT"
+        FILE* f = ::fdopen(out[0], "r");
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, f)) {
+            const std::string s = line;
+            port_ = std::stoi(s.substr(s.rfind(':') + 1));
+        }
+        std::fclose(f);
+    }
+    ~SimProcess() { stop(); }
+    // Ends the simulator; its truth file is complete afterwards.
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = 0;
+    int port_ = 0;
+};
+
+struct Truth {
+    std::vector<sim::MeasuredPoint> points;
+    std::vector<sim::StepTotals> steps;
+};
+
+Truth readTruth(const fs::path& path) {
+    Truth t;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line.substr(2));
+        int channel = 0, step = 0, mode = 0;
+        if (line[0] == 'P') {
+            sim::MeasuredPoint p;
+            double time = 0;
+            s >> channel >> p.cycle >> step >> mode >> time >> p.voltage >> p.current >> p.esr;
+            p.channel = static_cast<std::uint8_t>(channel);
+            p.stepIndex = static_cast<std::uint8_t>(step);
+            p.mode = static_cast<std::uint8_t>(mode);
+            p.stepTicks = static_cast<std::uint64_t>(std::llround(time / kTickSeconds));
+            t.points.push_back(p);
+        } else if (line[0] == 'S') {
+            sim::StepTotals st;
+            s >> channel >> st.cycle >> step >> st.seconds >> st.chargeAh >> st.energyWh;
+            st.channel = static_cast<std::uint8_t>(channel);
+            st.stepIndex = static_cast<std::uint8_t>(step);
+            t.steps.push_back(st);
+        }
+    }
+    return t;
+}
+
+// The supercapacitor example cut to five cycles, a point every 0.1 s, every cycle saved.
+std::string fiveCycleProgram(const fs::path& dir) {
+    Station s;
+    const std::string example = std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg";
+    if (!loadProgramInto(s, 0, example)) return {};
+    TestProgram& p = s.programSet.programs[0];
+    p.cyclesText = "5";
+    p.dataPeriod = 1;
+    p.saveEvery = 0;
+    p.saveLog = false;
+    p.timeFormat = 0;
+    const std::string path = (dir / "five.prg").string();
+    writeTextFile(path, programFileLines(p));
+    return path;
+}
+
+TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
+    const fs::path dir = fs::temp_directory_path() / ("vez_vezctl_run_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string prg = fiveCycleProgram(dir);
+    ASSERT_FALSE(prg.empty());
+    SimProcess sim(dir / "truth.txt", "200");
+    ASSERT_GT(sim.port(), 0);
+
+    const std::string command = std::string(VEZCTL_PATH) + " run --host 127.0.0.2 --port " +
+                                std::to_string(sim.port()) + " --channel 1 --prg " + prg +
+                                " --out " + (dir / "cap.txt").string() + " > " +
+                                (dir / "progress.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    sim.stop();
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readTextFile((dir / "progress.txt").string())->back();
+
+    const Truth truth = readTruth(dir / "truth.txt");
+    const auto raw = test::readRawParts(dir, "cap", 0);
+    ASSERT_GT(raw.size(), 1000u);
+    test::expectRawMatchesTruth(raw, truth.points, 0);
+    test::expectStepTotalsMatch(raw, truth.steps, 0);
+    EXPECT_TRUE(fs::exists(dir / "cap-00000005.txt"));
+    EXPECT_TRUE(fs::exists(dir / "cap-CLK.txt"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vez
