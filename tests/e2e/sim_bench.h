@@ -81,6 +81,16 @@ public:
         }
         return done();
     }
+    // The workstation's process ends and starts again `awayMs` later, while the analyzer
+    // runs on: the link closes, the station is rebuilt by `startUp`, the link reopens.
+    void restartWorkstation(std::int64_t awayMs, const std::function<void(Station&)>& startUp) {
+        analyzer.close();
+        station = Station();
+        for (std::int64_t i = 0; i < awayMs; ++i) sim_.poll(std::chrono::milliseconds(++now_));
+        timers_ = LinkTimers(now_);
+        startUp(station);
+        analyzer.open(station.analyzer.address, station.analyzer.port);
+    }
     sim::Simulator& simulator() { return sim_; }
     std::int64_t now() const { return now_; }
 

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/settings_file.h"
+#include "program/editor.h"
+#include "program/prg_file.h"
+#include "program/program_prepare.h"
+#include "recording/history.h"
+#include "recording/result_files.h"
+#include "recording/test_commands.h"
+#include "result_files_check.h"
+#include "sim_bench.h"
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The workstation is closed in the middle of a multi-cycle test and started again from
+// its Settings.bin while the analyzer goes on: recording continues into the same RAW
+// and CLK series and every point the analyzer stored is in them exactly once.
+TEST(RestartDuringATest, RecordingGoesOnFromTheSettingsFileWithoutLosingOrRepeatingAPoint) {
+    const fs::path dir = fs::temp_directory_path() / ("vez_restart_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto config = test::simConfig("127.0.0.2");
+    config.speed = 20;
+    test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
+    const int c = 2;
+    const auto startUp = [&](Station& s) {
+        applyDesignDefaults(s);
+        loadSettings(s, dir.string());
+        installRecording(s);
+        restoreChannelViews(s);
+        s.analyzer.address = "127.0.0.2";
+        s.analyzer.port = bench.simulator().port();
+        s.app.ready = true;
+    };
+    {
+        Station& s = bench.station;
+        startUp(s);
+        s.messages = MessageQueue();  // no settings file yet: the two start-up messages
+        ASSERT_TRUE(loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg"));
+        for (TestProgram& each : s.programSet.programs) each.master = true;  // no groups
+        TestProgram& p = s.programSet.programs[c];
+        p.cyclesText = "6";
+        p.dataPeriod = 1;
+        p.saveEvery = 0;
+        p.saveLog = false;
+        p.timeFormat = 0;
+        ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
+        s.programSet.selected = c;
+        showProgram(s, c);
+        chooseResultFile(s, (dir / "cap.txt").string());
+        ASSERT_TRUE(prepareProgram(s, c).startable());
+        startTest(s, "15.12.2026 10:00:00");
+        ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].cycle >= 3; }, 600'000));
+        // Closing the window: result files closed, then the settings saved.
+        closeAllResultFiles(s);
+        saveSettings(s);
+        ASSERT_TRUE(s.messages.empty()) << s.messages.pending().front().text;
+    }
+    bench.restartWorkstation(20'000, startUp);
+    Station& s = bench.station;
+    EXPECT_TRUE(s.messages.empty()) << s.messages.pending().front().text;
+    ASSERT_FALSE(s.programSet.programs[c].rawFileName.empty()) << "the test goes on";
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].mode == 2; }, 900'000));
+    stopTest(s, c, "15.12.2026 12:00:00");
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.programSet.programs[c].rawFileName.empty(); },
+                                   120'000));
+
+    const auto raw = test::readRawParts(dir, "cap", 0);
+    ASSERT_GT(raw.size(), 500u);
+    test::expectRawMatchesTruth(raw, bench.truth.points, c);
+    test::expectStepTotalsMatch(raw, bench.truth.steps, c);
+    EXPECT_TRUE(fs::exists(dir / "cap-00000006.txt"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vez
