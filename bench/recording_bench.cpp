@@ -7,7 +7,6 @@
 
 #include "core/station.h"
 #include "program/text_format.h"
-#include "recording/point_processing.h"
 #include "recording/stored_files.h"
 #include "recording/test_commands.h"
 
@@ -43,9 +42,12 @@ void BM_RecordFrameOf33Points(benchmark::State& state) {
                     ++cycle;
                 }
             }
-            processMeasuredPoint(station, MeasuredPoint{0, cycle, static_cast<std::uint8_t>(step),
-                                                        11, time, 4.0 - time * 0.001, -1.0, 0.02});
+            station.hooks.processMeasuredPoint(
+                station, MeasuredPoint{0, cycle, static_cast<std::uint8_t>(step), 11, time,
+                                       4.0 - time * 0.001, -1.0, 0.02});
         }
+        // The link's call after the frame's last point, which hands the lines to the system.
+        station.hooks.recordFrameDone(station);
         // The views would grow without end; the charts keep them, the benchmark not.
         if (station.views.raw[0].lines.size() > 100000) station.views.raw[0].lines.resize(20);
     }

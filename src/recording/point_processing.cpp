@@ -92,7 +92,7 @@ void beginCycle(Station& station, int c, std::uint32_t cycle) {
     // The whole cycle moves to the previous-cycle view; the header writer refills
     // the channel's view.
     station.views.raw[ci + 16].lines = std::move(station.views.raw[ci].lines);
-    rec.rawFile.reset();
+    closeRawFile(station, c);
     if (rec.saveCycle && program.rawFileName.size() >= 12) {
         program.rawFileName.replace(program.rawFileName.size() - 12, 12, rawPartSuffix(cycle));
     }

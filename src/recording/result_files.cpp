@@ -5,6 +5,7 @@
 
 #include "core/cp1251.h"
 #include "core/settings_file.h"
+#include "recording/raw_columns.h"
 #include "recording/result_headers.h"
 
 namespace vez {
@@ -17,21 +18,72 @@ OpenFile openFile(const std::string& path, bool truncate) {
     return OpenFile(std::fopen(path.c_str(), truncate ? "wb" : "ab"));
 }
 
-// One line with CR LF, handed to the system at once so that a crash of the
-// workstation loses no point already shown.
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+// One line with CR LF into the file's buffer. Lines of a record frame reach the
+// system together when the frame is done; a write per line would cost more than
+// the rest of the point's processing.
 bool writeLine(std::FILE* file, std::string_view utf8) {
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-    std::string bytes = ascii ? std::string(utf8) : utf8ToCp1251(utf8);
-    bytes += "\r\n";
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-           std::fflush(file) == 0;
+    const auto put = [file](std::string_view bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    };
+    return (isAscii(utf8) ? put(utf8) : put(utf8ToCp1251(utf8))) && put("\r\n");
+}
+
+// Hands the buffered lines to the system. False when they could not go; the file
+// is closed then, and the next line reopens it. Success shows the file works.
+bool flushKept(OpenFile& file, bool& failing) {
+    if (!file) return true;
+    if (std::fflush(file.get()) != 0) {
+        file.reset();
+        return false;
+    }
+    failing = false;
+    return true;
+}
+
+std::string rawWriteFailure(int channel) {
+    return "  Не удалось добавить результаты измерений в файл первичных данных для канала №" +
+           number(channel) + "!";
+}
+
+std::string clkWriteFailure(int channel, ClkLine kind) {
+    const std::string what =
+        kind == ClkLine::Step ? "пошаговых результатов измерений" : "CLK-результатов измерений";
+    return "  Не удалось добавить данные в файл " + what + " для канала №" + number(channel) + "!";
+}
+
+// The CLK view holds every line given to the file, so its last line is the last
+// one a failed flush lost, and names the failure as a failed write of it would.
+ClkLine lastClkLineKind(const LineList& view) {
+    const std::string_view last = view.empty() ? std::string_view{} : std::string_view(view.back());
+    const bool stepLine = !last.empty() && columnText(last, kGeneralMarkColumn) != kGeneralMark;
+    return stepLine ? ClkLine::Step : ClkLine::Other;
 }
 
 // Shows a failure unless this file's failure is already showing.
 void reportFailure(Station& station, bool& failing, std::string text) {
     if (!failing) station.messages.post(std::move(text), MessageKind::Error);
     failing = true;
+}
+
+void flushRawFile(Station& station, int channel) {
+    ChannelRecording& rec = station.recording[static_cast<std::size_t>(channel)];
+    if (!flushKept(rec.rawFile, rec.rawFailing)) {
+        reportFailure(station, rec.rawFailing, rawWriteFailure(channel));
+    }
+}
+
+void flushClkFile(Station& station, int channel) {
+    const auto c = static_cast<std::size_t>(channel);
+    ChannelRecording& rec = station.recording[c];
+    if (!flushKept(rec.clkFile, rec.clkFailing)) {
+        reportFailure(station, rec.clkFailing,
+                      clkWriteFailure(channel, lastClkLineKind(station.views.clk[c])));
+    }
 }
 
 // Appends to a file kept open, opening it in append mode first when needed.
@@ -48,7 +100,6 @@ bool appendKept(Station& station, OpenFile& file, bool& failing, const std::stri
         reportFailure(station, failing, std::move(writeFailure));
         return false;
     }
-    failing = false;
     return true;
 }
 
@@ -68,6 +119,11 @@ void writeHeader(Station& station, OpenFile& file, bool& failing, const std::str
             file.reset();
             ok = false;
         }
+    }
+    // Headers are written at the start too, outside any record frame.
+    if (file && std::fflush(file.get()) != 0) {
+        file.reset();
+        ok = false;
     }
     if (ok) {
         failing = false;
@@ -95,8 +151,7 @@ void appendRawLine(Station& station, int channel, std::string_view text) {
     appendKept(station, rec.rawFile, rec.rawFailing, station.programSet.programs[c].rawFileName,
                text,
                "  Файл первичных данных для канала №" + number(channel) + " открыть не удалось!",
-               "  Не удалось добавить результаты измерений в файл первичных данных для канала №" +
-                   number(channel) + "!");
+               rawWriteFailure(channel));
 }
 
 void writeClkHeader(Station& station, int channel, std::string_view startedAt) {
@@ -110,12 +165,10 @@ void writeClkHeader(Station& station, int channel, std::string_view startedAt) {
 void appendClkLine(Station& station, int channel, std::string_view text, ClkLine kind) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
-    const std::string what =
-        kind == ClkLine::Step ? "пошаговых результатов измерений" : "CLK-результатов измерений";
     appendKept(
         station, rec.clkFile, rec.clkFailing, station.programSet.programs[c].clkFileName, text,
         "  Файл CLK-результатов измерений для канала №" + number(channel) + " открыть не удалось!",
-        "  Не удалось добавить данные в файл " + what + " для канала №" + number(channel) + "!");
+        clkWriteFailure(channel, kind));
 }
 
 void appendEndLine(Station& station, int channel, std::string_view text) {
@@ -124,10 +177,23 @@ void appendEndLine(Station& station, int channel, std::string_view text) {
     const TestProgram& program = station.programSet.programs[c];
     const auto append = [&](OpenFile& file, const std::string& path) {
         if (!file) file = openFile(path, false);
-        if (file && !writeLine(file.get(), text)) file.reset();
+        // The end of a test comes with a status frame, not a record frame: no flush follows.
+        if (file && !(writeLine(file.get(), text) && std::fflush(file.get()) == 0)) file.reset();
     };
     if (rec.rawFile || rec.saveCycle) append(rec.rawFile, program.rawFileName);
     append(rec.clkFile, program.clkFileName);
+}
+
+void closeRawFile(Station& station, int channel) {
+    flushRawFile(station, channel);
+    station.recording[static_cast<std::size_t>(channel)].rawFile.reset();
+}
+
+void flushResultFiles(Station& station) {
+    for (int c = 0; c < kChannels; ++c) {
+        flushRawFile(station, c);
+        flushClkFile(station, c);
+    }
 }
 
 void closeResultFiles(Station& station, int channel) {

@@ -1,7 +1,7 @@
 #pragma once
 // The channel's RAW and CLK files: headers create them, lines are appended to
-// files kept open. A file that keeps failing is reported once, and again only
-// after it has worked in between.
+// files kept open and reach the system at the end of each record frame. A file
+// that keeps failing is reported once, and again only after it has worked in between.
 
 #include <string_view>
 
@@ -25,6 +25,12 @@ void appendClkLine(Station& station, int channel, std::string_view text, ClkLine
 // Appends lines whatever happens, for the end of a test: the file is opened when it
 // has a name (the RAW file only while its cycle is saved); failures are ignored.
 void appendEndLine(Station& station, int channel, std::string_view text);
+
+// After the last point of a record frame: every open result file hands over its
+// lines at once. A file that fails is closed and reported as a failed line would be.
+void flushResultFiles(Station& station);
+// A RAW part that ends within a frame: its last lines go first, failures reported.
+void closeRawFile(Station& station, int channel);
 
 void closeResultFiles(Station& station, int channel);
 // TimerSv and the window close: every channel's files.

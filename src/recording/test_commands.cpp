@@ -132,6 +132,7 @@ void finishIdleChannels(Station& station) {
 
 void installRecording(Station& station) {
     station.hooks.processMeasuredPoint = processMeasuredPoint;
+    station.hooks.recordFrameDone = flushResultFiles;
     station.hooks.finishIdleChannels = finishIdleChannels;
 }
 

@@ -29,7 +29,7 @@ void finishIdleChannels(Station& station);
 // Clears the running figures of a test; the open files stay.
 void resetChannelRecording(ChannelRecording& recording);
 
-// Lets the link hand points and status frames to recording.
+// Lets the link hand points, the end of each record frame and status frames to recording.
 void installRecording(Station& station);
 
 }  // namespace vez

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -60,10 +61,15 @@ protected:
         startTest(station, "01.02.2024 10:00:00");
     }
 
+    // The points of one record frame, as the link hands them over.
+    void feedFrame(std::initializer_list<MeasuredPoint> points) {
+        for (const MeasuredPoint& p : points) station.hooks.processMeasuredPoint(station, p);
+        station.hooks.recordFrameDone(station);
+    }
+    // One point in a record frame of its own.
     void feed(std::uint32_t cycle, std::uint8_t step, std::uint8_t mode, double time, double u,
               double i, double esr = 0.0, std::uint8_t channel = 0) {
-        station.hooks.processMeasuredPoint(
-            station, MeasuredPoint{channel, cycle, step, mode, time, u, i, esr});
+        feedFrame({MeasuredPoint{channel, cycle, step, mode, time, u, i, esr}});
     }
 
     const LineList& rawView(int v = 0) const {

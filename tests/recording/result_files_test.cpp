@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/text_file.h"
 #include "recording_fixture.h"
 
 namespace vez::testing {
@@ -46,6 +47,31 @@ TEST_F(ResultFilesTest, FirstLinesOfRawPartAndClkFileMatchTheGoldenFiles) {
     expectGolden("cell-CLK.txt", "clk_file.txt");
 }
 
+TEST_F(ResultFilesTest, LinesAreOnDiskAfterTheStartAndAfterEveryRecordFrame) {
+    // The files stay open: what they hold is what the system has been handed.
+    const auto expectOnDisk = [&](const std::string& name, const LineList& view) {
+        EXPECT_EQ(fileBytes(name), encodeTextLines(view)) << name;
+    };
+    chooseAndStart();
+    expectOnDisk("cell-00000001.txt", rawView());
+    expectOnDisk("cell-CLK.txt", clkView());
+
+    feedFrame({MeasuredPoint{0, 1, 0, 11, 1, 3.9, -1.0, 0.0},
+               MeasuredPoint{0, 1, 0, 11, 2, 3.8, -1.0, 0.0},
+               MeasuredPoint{0, 1, 1, 23, 1, 3.85, 0.0, 0.0}});
+    EXPECT_EQ(clkView().size(), 12u);  // the header, a separator and the first step line
+    expectOnDisk("cell-00000001.txt", rawView());
+    expectOnDisk("cell-CLK.txt", clkView());
+
+    // A frame that ends a cycle: the first part is complete, the second begun.
+    feedFrame({MeasuredPoint{0, 1, 1, 23, 2, 3.86, 0.0, 0.0},
+               MeasuredPoint{0, 2, 0, 11, 1, 3.9, -1.0, 0.0}});
+    expectOnDisk("cell-00000001.txt", rawView(16));
+    expectOnDisk("cell-00000002.txt", rawView());
+    expectOnDisk("cell-CLK.txt", clkView());
+    EXPECT_THAT(messages(), IsEmpty());
+}
+
 TEST_F(ResultFilesTest, HeadersThatCannotBeCreatedAreReportedOnceAndStillShown) {
     showProgram(station, 0);
     chooseResultFile(station, path("missing/cell.txt"));
@@ -64,10 +90,12 @@ TEST_F(ResultFilesTest, HeadersThatCannotBeCreatedAreReportedOnceAndStillShown) 
 TEST_F(ResultFilesTest, RawLineFailuresAreReportedOnceUntilTheFileWorksAgain) {
     chooseAndStart();
     messages();
+    // Two lines in one frame: the failure shows once, at the frame's end at the latest.
     const auto writeTo = [&](const std::string& name, double time) {
         closeResultFiles(station, 0);
         program().rawFileName = name;
-        feed(1, 0, 11, time, 3.9, -1.0);
+        feedFrame({MeasuredPoint{0, 1, 0, 11, time, 3.9, -1.0, 0.0},
+                   MeasuredPoint{0, 1, 0, 11, time + 0.5, 3.9, -1.0, 0.0}});
         return messages();
     };
     const std::string writeFailure =
