@@ -13,22 +13,13 @@ using test::PointIntake;
 using test::SimBench;
 using test::simConfig;
 
-DeviceStep step(int type, double p1, double p2, double p3) {
-    DeviceStep s;
-    s.typeCode = static_cast<std::uint8_t>(type);
-    s.p1 = p1;
-    s.p2 = p2;
-    s.p3 = p3;
-    return s;
-}
-
 // A short cycling program on channel `c`: charge, rest, discharge, rest, `cycles` times.
 void loadCyclingProgram(Station& s, int c, int cycles) {
     DeviceProgram& p = s.deviceSteps[c];
-    p[3] = step(1, 1.0, 4.15, 900);
-    p[4] = step(8, 0, 0, 60);
-    p[5] = step(4, -1.0, 3.2, 900);
-    p[6] = step(8, 0, 0, 60);
+    p[3] = {.typeCode = 1, .p1 = 1.0, .p2 = 4.15, .p3 = 900};
+    p[4] = {.typeCode = 8, .p3 = 60};
+    p[5] = {.typeCode = 4, .p1 = -1.0, .p2 = 3.2, .p3 = 900};
+    p[6] = {.typeCode = 8, .p3 = 60};
     s.requests.cycles[c] = cycles;
     s.requests.dataPeriodCode = 4;  // one point a second
     s.requests.voltageMin = s.requests.voltageMax = notSet;

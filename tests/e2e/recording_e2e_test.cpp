@@ -47,11 +47,7 @@ TEST_P(RecordingWithSimulator, RawPartsHoldEveryStoredPointOnceWithTheirChargeAn
     const int c = 0;
     ASSERT_TRUE(loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg"));
     TestProgram& p = s.programSet.programs[c];
-    p.cyclesText = "5";
-    p.dataPeriod = 0;  // every sample, for a faithful integration
-    p.saveEvery = 0;   // every cycle written
-    p.saveLog = false;
-    p.timeFormat = 0;
+    test::saveEveryCycle(p, "5", 0);  // every sample, for a faithful integration
     ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
 
     s.programSet.selected = c;

@@ -44,11 +44,7 @@ TEST(RestartDuringATest, RecordingGoesOnFromTheSettingsFileWithoutLosingOrRepeat
         ASSERT_TRUE(loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg"));
         for (TestProgram& each : s.programSet.programs) each.master = true;  // no groups
         TestProgram& p = s.programSet.programs[c];
-        p.cyclesText = "6";
-        p.dataPeriod = 1;
-        p.saveEvery = 0;
-        p.saveLog = false;
-        p.timeFormat = 0;
+        test::saveEveryCycle(p, "6", 1);
         ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
         s.programSet.selected = c;
         showProgram(s, c);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/station.h"
 #include "core/text_file.h"
 #include "link/units.h"
 #include "recording/raw_columns.h"
@@ -18,6 +19,15 @@
 #include "sim/channel_engine.h"
 
 namespace vez::test {
+
+// Every cycle written to its RAW part with times in seconds: what the checks below read.
+inline void saveEveryCycle(TestProgram& p, const std::string& cycles, int dataPeriod) {
+    p.cyclesText = cycles;
+    p.dataPeriod = dataPeriod;
+    p.saveEvery = 0;
+    p.saveLog = false;
+    p.timeFormat = 0;
+}
 
 struct RawPoint {
     long cycle = 0, step = 0;

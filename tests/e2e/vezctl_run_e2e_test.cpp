@@ -104,11 +104,7 @@ std::string fiveCycleProgram(const fs::path& dir) {
     const std::string example = std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg";
     if (!loadProgramInto(s, 0, example)) return {};
     TestProgram& p = s.programSet.programs[0];
-    p.cyclesText = "5";
-    p.dataPeriod = 1;
-    p.saveEvery = 0;
-    p.saveLog = false;
-    p.timeFormat = 0;
+    test::saveEveryCycle(p, "5", 1);
     const std::string path = (dir / "five.prg").string();
     writeTextFile(path, programFileLines(p));
     return path;
