@@ -13,7 +13,7 @@ namespace vez {
 
 struct TypeRule {
     std::array<FieldRule, 3> fields;
-    std::string_view label4;  // after field 3
+    std::string_view label4 = {};  // after field 3
     bool minusDu = false;
     bool esr = false;
     bool currentRange = false;

@@ -160,7 +160,9 @@ TEST_F(Editor, SmallerAnalyzersFallBackToTheirChannels) {
         EXPECT_EQ(view.selectedChannel, c.expected);
         EXPECT_EQ(std::count(view.channelVisible.begin(), view.channelVisible.end(), true),
                   c.visible);
-        if (c.visible < 8) EXPECT_TRUE(station.programSet.programs[c.visible].master);
+        if (c.visible < 8) {
+            EXPECT_TRUE(station.programSet.programs[c.visible].master);
+        }
     }
 }
 

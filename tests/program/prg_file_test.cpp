@@ -105,7 +105,9 @@ TEST_F(PrgFile, LengthAndLineRules) {
         c.edit(lines);
         EXPECT_EQ(load(lines), c.loads);
         EXPECT_EQ(station.messages.empty(), c.loads);
-        if (!c.loads) EXPECT_EQ(station.messages.take().text, kDataMessage);
+        if (!c.loads) {
+            EXPECT_EQ(station.messages.take().text, kDataMessage);
+        }
     }
     auto flag = good;
     flag[7] = "5";

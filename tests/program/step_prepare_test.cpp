@@ -23,6 +23,8 @@ struct Case {
     double p1, p2, p3;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class StepCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StepCase, ValidatesAndConverts) {
