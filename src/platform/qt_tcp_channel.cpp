@@ -24,6 +24,8 @@ std::size_t QtTcpChannel::read(std::uint8_t* buffer, std::size_t maxBytes) {
 void QtTcpChannel::write(const std::uint8_t* data, std::size_t size) {
     if (socket_.state() != QAbstractSocket::ConnectedState) return;
     socket_.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    // The answer leaves within the tick that made it, not at the next event loop pass.
+    socket_.flush();
 }
 
 }  // namespace vez
