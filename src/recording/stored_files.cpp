@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <filesystem>
 
-#include "core/cp1251.h"
-#include "core/text_file.h"
+#include "recording/line_splitter.h"
 #include "recording/raw_columns.h"
 
 namespace vez {
@@ -14,29 +13,26 @@ namespace {
 
 constexpr std::size_t kHeaderSearchLines = 68;
 
-bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 LineList decodeResultLines(std::string_view bytes) {
-    // CR and LF are the same bytes in CP1251 and UTF-8, so lines split first and
-    // only the few header lines with Cyrillic letters go through the converter.
-    LineList lines = splitTextLines(bytes);
-    for (std::string& line : lines) {
-        if (!isAscii(line)) line = cp1251ToUtf8(line);
-    }
-    return lines;
+    LineSplitter splitter(bytes.size());
+    splitter.add(bytes);
+    return splitter.finish();
 }
 
 std::optional<LineList> loadResultLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return decodeResultLines(bytes);
+    const OpenFile file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::nullopt;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    LineSplitter splitter(error ? 0 : static_cast<std::size_t>(size));
+    std::array<char, 1 << 16> piece;
+    while (const std::size_t n = std::fread(piece.data(), 1, piece.size(), file.get())) {
+        splitter.add({piece.data(), n});
+    }
+    if (std::ferror(file.get())) return std::nullopt;
+    return splitter.finish();
 }
 
 int findCycle(const LineList& lines) {
