@@ -21,8 +21,9 @@ constexpr const char* kUsage =
     "  packet --prg FILE --channel N\n"
     "      print the 512 bytes of the program packet channel N would receive for the\n"
     "      program (every channel a master alone, no start option), 16 bytes a line.\n"
-    "  run --host H [--port P] --channel N --prg FILE --out NAME.txt\n"
-    "      load the .prg program into channel N, choose NAME.txt as its result file,\n"
+    "  run --host H [--port P] --channel N --prg FILE --out NAME.txt [--cycles C]\n"
+    "      load the .prg program into channel N (with C cycles instead of its own),\n"
+    "      choose NAME.txt as its result file,\n"
     "      start the test and record the RAW parts and the CLK file until the channel\n"
     "      is idle again and the analyzer's memory is empty. Ctrl-C stops the channel\n"
     "      and waits for its last points; a second Ctrl-C gives up waiting.\n";

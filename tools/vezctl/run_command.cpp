@@ -52,7 +52,7 @@ struct Run {
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args) {
-    const Options opt(args, {"--host", "--port", "--channel", "--prg", "--out"}, {});
+    const Options opt(args, {"--host", "--port", "--channel", "--prg", "--out", "--cycles"}, {});
     auto run = std::make_unique<Run>();
     Station& station = run->station;
     station.analyzer.address = opt.required("--host");
@@ -73,8 +73,14 @@ int runCommand(const std::vector<std::string>& args) {
         intake(s, p);
     };
     if (!loadProgramInto(station, c, prg)) {
-        while (!station.messages.empty()) std::fprintf(stderr, "%s\n", station.messages.take().text.c_str());
+        while (!station.messages.empty()) {
+            std::fprintf(stderr, "%s\n", station.messages.take().text.c_str());
+        }
         return fail("the program file " + prg + " cannot be used");
+    }
+    if (opt.has("--cycles")) {
+        station.programSet.programs[static_cast<std::size_t>(c)].cyclesText =
+            std::to_string(opt.number("--cycles", 1, 1, 9999998));
     }
     catchInterrupt();
     connectAnalyzer(station, run->analyzer);
