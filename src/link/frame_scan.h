@@ -40,6 +40,28 @@ public:
         return from;
     }
 
+    // Walks one read of `readLength` bytes the way the poll tick does, calling
+    // onStatus(position) and onRecord(position) for each valid frame in order.
+    template <class OnStatus, class OnRecord>
+    void scan(const std::uint8_t* buffer, std::size_t readLength, OnStatus&& onStatus,
+              OnRecord&& onRecord) {
+        if (readLength < kStatusFrameLength) return;
+        prepare(buffer, readLength);
+        const std::size_t end = readLength < kLastScanStart ? readLength : kLastScanStart;
+        for (std::size_t p = nextCandidate(0, end); p < end; p = nextCandidate(p + 1, end)) {
+            if (isStatusFrameAt(p)) {
+                onStatus(p);
+                p += kStatusFrameLength - 1;
+            }
+            // The record test also runs at the last byte of a status frame just taken;
+            // no record frame is known there that would leave the buffer.
+            if (isRecordFrameAt(p)) {
+                onRecord(p);
+                p += kRecordFrameLength - 1;
+            }
+        }
+    }
+
 private:
     bool laterSumsMatch(std::size_t start, std::size_t length) const;
 

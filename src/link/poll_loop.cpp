@@ -1,6 +1,5 @@
 #include "link/poll_loop.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "link/decoders.h"
@@ -99,23 +98,9 @@ void pollTick(Station& station, ByteChannel& analyzer, FrameScanner& scanner) {
     Tick t{station, analyzer};
     std::uint8_t* buffer = station.receiveBuffer.data();
     const std::size_t n = analyzer.read(buffer, kReceiveBufferSize);
-    if (n >= kStatusFrameLength) {
-        scanner.prepare(buffer, n);
-        const std::size_t end = std::min(n, kLastScanStart);
-        for (std::size_t p = scanner.nextCandidate(0, end); p < end;
-             p = scanner.nextCandidate(p + 1, end)) {
-            if (scanner.isStatusFrameAt(p)) {
-                statusStep(t, buffer + p);
-                p += kStatusFrameLength - 1;
-            }
-            // The record test also runs at the last byte of a status frame just taken;
-            // the scanner knows no record frame there that would leave the buffer.
-            if (scanner.isRecordFrameAt(p)) {
-                recordStep(t, buffer + p);
-                p += kRecordFrameLength - 1;
-            }
-        }
-    }
+    scanner.scan(
+        buffer, n, [&](std::size_t p) { statusStep(t, buffer + p); },
+        [&](std::size_t p) { recordStep(t, buffer + p); });
     if (station.hooks.serviceSwitch) station.hooks.serviceSwitch(station);
 }
 
