@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/settings_file.h"
+
 namespace vez {
 
 std::string choiceCaption(int choice) {
@@ -27,7 +29,10 @@ ResultsTabView resultsTabView(const Station& station) {
 }
 
 void chooseResultView(Station& station, int choice) {
-    if (choice >= 0 && choice < kRawViews) station.views.shownGroup = choice;
+    if (choice < 0 || choice >= kRawViews) return;
+    station.views.shownGroup = choice;
+    // The chosen view is part of the settings.
+    requestSettingsSave(station);
 }
 
 }  // namespace vez

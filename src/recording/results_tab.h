@@ -27,7 +27,7 @@ std::string choiceCaption(int choice);
 
 ResultsTabView resultsTabView(const Station& station);
 
-// A click on choice 0..31. The caller schedules the settings save.
+// A click on choice 0..31; schedules the settings save.
 void chooseResultView(Station& station, int choice);
 
 }  // namespace vez

@@ -1,5 +1,6 @@
 #include "recording/test_commands.h"
 
+#include "core/settings_file.h"
 #include "core/text_file.h"
 #include "program/editor.h"
 #include "recording/point_processing.h"
@@ -60,6 +61,7 @@ void chooseResultFile(Station& station, const std::optional<std::string>& path) 
         }
     }
     showProgram(station, c);
+    requestSettingsSave(station);
 }
 
 void resetChannelRecording(ChannelRecording& recording) {
@@ -74,6 +76,7 @@ void startTest(Station& station, std::string_view startedAt) {
     const int c = station.programSet.selected;
     const auto ci = static_cast<std::size_t>(c);
     storeEditor(station, c);
+    requestSettingsSave(station);
     // Reset before the headers, so that a failure left over from the last test
     // does not silence the new file's message.
     resetChannelRecording(station.recording[ci]);
@@ -97,6 +100,7 @@ void stopTest(Station& station, int channel, std::string_view stoppedAt) {
         state.endText = "Завершено пользователем: " + std::string(stoppedAt);
     }
     state.stopRepeats = kStopRepeats;
+    requestSettingsSave(station);
 }
 
 void finishIdleChannels(Station& station) {

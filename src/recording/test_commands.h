@@ -1,6 +1,7 @@
 #pragma once
 // The commands that drive a test on a channel: choose the result file, start,
-// stop, and the end-of-test check that runs after every status frame.
+// stop, and the end-of-test check that runs after every status frame. The three
+// commands schedule the settings save.
 
 #include <optional>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "core/cp1251.h"
 #include "recording/result_files.h"
 #include "recording/results_tab.h"
@@ -140,6 +142,24 @@ TEST_F(TestCommandsTest, IdleChannelWithoutEndTextFinishesSilently) {
     EXPECT_EQ(fileBytes("cell-00000001.txt"), before);
     EXPECT_EQ(program().rawFileName, "");
     EXPECT_FALSE(station.recording[0].rawFile);
+}
+
+TEST_F(TestCommandsTest, EveryCommandSchedulesTheSettingsSave) {
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } cases[] = {
+        {"cancelled file choice", [&] { choose(std::nullopt); }},
+        {"file choice", [&] { choose("cell.txt"); }},
+        {"start", [&] { startTest(station, "01.02.2024 10:00:00"); }},
+        {"stop", [&] { stopTest(station, 0, "01.02.2024 11:00:00"); }},
+        {"results view", [&] { chooseResultView(station, 3); }},
+    };
+    for (const auto& c : cases) {
+        station.app.saveCountdown = -1;  // no save pending
+        c.command();
+        EXPECT_EQ(station.app.saveCountdown, 30) << c.what;
+    }
 }
 
 TEST_F(TestCommandsTest, ResultsTabOffersTheChannelsOfTheModel) {
