@@ -1,7 +1,8 @@
 #include "recording/test_commands.h"
 
+#include <filesystem>
+
 #include "core/settings_file.h"
-#include "core/text_file.h"
 #include "program/editor.h"
 #include "recording/point_processing.h"
 #include "recording/result_files.h"
@@ -52,8 +53,10 @@ void chooseResultFile(Station& station, const std::optional<std::string>& path) 
         program.clkFileName = program.cycleFileOn ? base + "-CLK.txt" : "";
         program.rawFileName = base + "-00000001.txt";
         channel.holdFinalise = true;
-        const auto existing = readTextFile(program.rawFileName);
-        if (existing && !existing->empty()) {
+        // Any byte makes at least one line, so the file, however long, is not read.
+        std::error_code error;
+        const auto size = std::filesystem::file_size(program.rawFileName, error);
+        if (!error && size > 0) {
             station.messages.post(
                 "  ВНИМАНИЕ! Выбранный файл не пустой и содержит данные. Выберете другой файл или "
                 "имеющиеся в файле данные будут утеряны!",

@@ -54,6 +54,9 @@ TEST_F(TestCommandsTest, FileOfAnotherChannelsSeriesIsRefused) {
 }
 
 TEST_F(TestCommandsTest, FileWithDataIsOnlyWarnedAbout) {
+    std::ofstream(path("empty-00000001.txt")).flush();
+    choose("empty.txt");
+    EXPECT_THAT(messages(), IsEmpty());
     std::ofstream(path("cell-00000001.txt")) << "old\r\n";
     choose("cell.txt");
     EXPECT_THAT(messages(), ElementsAre("  ВНИМАНИЕ! Выбранный файл не пустой и содержит данные. "
