@@ -176,7 +176,8 @@ void processMeasuredPoint(Station& station, const MeasuredPoint& p) {
     if (stepChange) rec.stepCharge = rec.stepEnergy = rec.lastTime = 0.0;
 
     integrate(rec, view, p.time, p.voltage, current);
-    line += " " + formatCompact8(rec.stepCharge) + " " + formatCompact8(rec.stepEnergy);
+    line.append(" ").append(formatCompact8(rec.stepCharge));
+    line.append(" ").append(formatCompact8(rec.stepEnergy));
     view.push_back(line);
     appendRawLine(station, c, view.back());
 
