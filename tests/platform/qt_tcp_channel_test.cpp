@@ -21,6 +21,8 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc, argv);
     }
+    // Before static destruction, while Qt's own globals still exist.
+    static void TearDownTestSuite() { app_.reset(); }
     // The window's event loop runs between ticks; here it runs until `done` or 2 s.
     template <class Done>
     bool processEventsUntil(Done done) {
