@@ -7,21 +7,12 @@
 #include <functional>
 #include <memory>
 
+#include "sim/channel_reading.h"
 #include "sim/device_program.h"
 #include "sim/measured_point.h"
 #include "sim/modes.h"
 
 namespace vez::sim {
-
-struct ChannelReading {
-    std::uint8_t mode = kModeIdle;
-    std::uint32_t cycle = 0;
-    std::uint8_t stepIndex = 0;
-    double voltage = 0;
-    double current = 0;
-    std::uint8_t range = 0;
-    double esr = 0;
-};
 
 // What a channel delivered over one whole step, by its own exact integration.
 struct StepTotals {

@@ -92,8 +92,7 @@ StatusFrame Device::statusFrame() const {
                                         (config_.optionFlag ? DeviceFlags::kOption : 0));
     s.masterMask = masterMask_;
     for (std::size_t c = 0; c < engines_.size(); ++c) {
-        const ChannelReading r = channel(c);
-        s.channels[c] = {r.mode, r.cycle, r.stepIndex, r.voltage, r.current, r.range, r.esr};
+        s.channels[c] = channel(c);
     }
     s.linkQualityA = static_cast<std::uint16_t>(packetsTaken_);
     s.linkQualityB = static_cast<std::uint16_t>(foreignBytes_);

@@ -61,7 +61,7 @@ StatusFrame buildStatusFrame(const StatusFields& s) {
     f[7] = s.flags;
     f[9] = s.masterMask;
     for (std::size_t c = 0; c < kChannelSlots; ++c) {
-        const ChannelStatus& ch = s.channels[c];
+        const ChannelReading& ch = s.channels[c];
         const int range = ch.range & 7;
         f[10 + c] = ch.mode;
         put24(f.data() + 18 + 3 * c, std::min(ch.cycle, kMax24));

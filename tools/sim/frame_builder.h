@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "sim/channel_reading.h"
 #include "sim/measured_point.h"
 #include "sim/wire.h"
 
@@ -19,16 +20,6 @@ RecordFrame buildRecordFrame(std::span<const RecordBytes> records, std::uint32_t
 // Gives an existing record frame a new transmission stamp and seals it again.
 void restampRecordFrame(RecordFrame& frame, std::uint32_t stamp);
 
-struct ChannelStatus {
-    std::uint8_t mode = 0;
-    std::uint32_t cycle = 0;
-    std::uint8_t stepIndex = 0;
-    double voltage = 0;
-    double current = 0;
-    std::uint8_t range = 0;
-    double esr = 0;
-};
-
 struct DeviceFlags {
     static constexpr std::uint8_t kMemoryHalfFull = 0x80;
     static constexpr std::uint8_t kMemoryOverflow = 0x40;
@@ -40,7 +31,7 @@ struct StatusFields {
     std::uint64_t clockTicks = 0;  // kept to 40 bits on the wire
     std::uint8_t flags = 0;
     std::uint8_t masterMask = 0xFF;
-    std::array<ChannelStatus, kChannelSlots> channels{};
+    std::array<ChannelReading, kChannelSlots> channels{};
     std::uint16_t linkQualityA = 0;
     std::uint16_t linkQualityB = 0;
     std::uint32_t recordsWaiting = 0;
