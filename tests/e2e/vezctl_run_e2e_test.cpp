@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,57 +12,12 @@
 #include "core/text_file.h"
 #include "program/prg_file.h"
 #include "result_files_check.h"
-
-extern char** environ;
+#include "sim_process.h"
 
 namespace vez {
 namespace {
 
 namespace fs = std::filesystem;
-
-// vez-sim as its own process, with its ground truth in a file.
-class SimProcess {
-public:
-    SimProcess(const fs::path& truth, const std::string& speed) {
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string truthPath = truth.string();
-        const char* argv[] = {VEZ_SIM_PATH, "--address", "127.0.0.2", "--port", "0", "--speed",
-                              speed.c_str(), "--cell", "supercap", "--truth", truthPath.c_str(),
-                              nullptr};
-        if (posix_spawn(&pid_, VEZ_SIM_PATH, &actions, nullptr, const_cast<char**>(argv),
-                        environ) != 0) {
-            throw std::runtime_error("cannot start vez-sim");
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        // "vez-sim: DUR-08 listening on 127.0.0.2:PORT"
-        FILE* f = ::fdopen(out[0], "r");
-        char line[256] = {};
-        if (std::fgets(line, sizeof line, f)) {
-            const std::string s = line;
-            port_ = std::stoi(s.substr(s.rfind(':') + 1));
-        }
-        std::fclose(f);
-    }
-    ~SimProcess() { stop(); }
-    // Ends the simulator; its truth file is complete afterwards.
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = 0;
-    int port_ = 0;
-};
 
 struct Truth {
     std::vector<sim::MeasuredPoint> points;
@@ -116,7 +69,7 @@ TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
     fs::create_directories(dir);
     const std::string prg = fiveCycleProgram(dir);
     ASSERT_FALSE(prg.empty());
-    SimProcess sim(dir / "truth.txt", "200");
+    test::SimProcess sim({"--speed", "200", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
     ASSERT_GT(sim.port(), 0);
 
     const std::string command = std::string(VEZCTL_PATH) + " run --host 127.0.0.2 --port " +
