@@ -37,6 +37,9 @@ public:
     void checkBox(bool& value, F&&) {
         flag(value);
     }
+    void firstChoices(int& chosen, int n) {
+        for (int k = 0; k < n; ++k) lines.emplace_back(chosen == k ? "1" : "0");
+    }
 };
 
 // Applies lines in order; after the first line that does not convert, nothing more.
@@ -81,6 +84,15 @@ public:
             value = loaded;
             onChange();
         }
+    }
+    void firstChoices(int& chosen, int n) {
+        int set = -1;
+        for (int k = 0; k < n; ++k) {
+            bool on = false;
+            flag(on);
+            if (on) set = k;
+        }
+        if (!failed_) chosen = set >= 0 ? set : 0;
     }
 
 private:

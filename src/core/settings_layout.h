@@ -108,9 +108,7 @@ void visitSettings(Visitor& v, Station& s) {
     v.colour(s.rawChart.grid);
     scaleTexts(v, s.rawChart.scaleTexts);
     pointStyles(v, s.rawChart.pointStyles);
-    for (int k = 0; k < 16; ++k) {
-        v.radio(s.views.shownGroup == k, [&s, k] { s.views.shownGroup = k; });
-    }
+    v.firstChoices(s.views.shownGroup, 16);
     // E, F: the cycle-analysis chart.
     for (CycleChartRow& row : s.cycleChart.rows) {
         v.integer(row.source);

@@ -178,6 +178,17 @@ TEST_F(SettingsFile, AFileCutAfterTheProgramsRestoresThemAndReportsTheRest) {
     EXPECT_EQ(c.app.saveCountdown, 30) << "a save is requested";
 }
 
+TEST_F(SettingsFile, AResultViewBeyondTheSixteenStoredChoicesComesBackAsK1) {
+    Station a;
+    a.views.shownGroup = 20;  // a previous-cycle view, which is not stored
+    const auto lines = settingsLines(a);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(lines[4497 + 34 + k], "0") << k;
+    Station b;
+    b.views.shownGroup = 9;
+    EXPECT_TRUE(applySettingsLines(b, lines));
+    EXPECT_EQ(b.views.shownGroup, 0);
+}
+
 TEST_F(SettingsFile, FlagsReadAnyNonZeroAsSetAndRealsAnyDecimalNotation) {
     Station a;
     auto lines = settingsLines(a);
