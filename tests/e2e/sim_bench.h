@@ -19,9 +19,16 @@ namespace vez::test {
 // The real TCP channel, counting the packets the link sends.
 class CountingChannel : public ByteChannel {
 public:
-    void open(const std::string& a, std::uint16_t p) override { tcp.open(a, p); }
+    void open(const std::string& a, std::uint16_t p) override {
+        tcp.open(a, p);
+        bytesRead = 0;
+    }
     void close() override { tcp.close(); }
-    std::size_t read(std::uint8_t* b, std::size_t n) override { return tcp.read(b, n); }
+    std::size_t read(std::uint8_t* b, std::size_t n) override {
+        const std::size_t got = tcp.read(b, n);
+        bytesRead += got;
+        return got;
+    }
     void write(const std::uint8_t* d, std::size_t n) override {
         ++packets;
         ++packetsThisTick;
@@ -30,6 +37,7 @@ public:
     PosixTcpChannel tcp;
     long packets = 0;
     int packetsThisTick = 0;
+    std::uint64_t bytesRead = 0;  // since the last open
 };
 
 // Collects what the simulator stored, as the ground truth of a run.
@@ -67,6 +75,7 @@ public:
         for (std::int64_t i = 0; i < ms; ++i) {
             ++now_;
             sim_.poll(std::chrono::milliseconds(now_));
+            awaitBytesInFlight();
             analyzer.packetsThisTick = 0;
             timers_.runUntil(now_, station, analyzer);
             most = std::max(most, analyzer.packetsThisTick);
@@ -92,6 +101,14 @@ public:
         analyzer.open(station.analyzer.address, station.analyzer.port);
     }
     sim::Simulator& simulator() { return sim_; }
+
+    // Simulated time runs far ahead of the wall clock: before the workstation's tick,
+    // what the simulator has sent is let arrive, so a busy machine cannot fake a lost link.
+    void awaitBytesInFlight() {
+        if (!sim_.connected() || !analyzer.tcp.isOpen()) return;
+        const std::uint64_t sent = sim_.bytesSent();
+        if (sent > analyzer.bytesRead) analyzer.tcp.waitForBytes(sent - analyzer.bytesRead, 1000);
+    }
     std::int64_t now() const { return now_; }
 
     Station station;

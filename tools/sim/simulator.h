@@ -53,6 +53,8 @@ public:
 
     Device& device() { return device_; }
     bool connected() const { return connection_.open(); }
+    // Bytes sent on the current connection, for peers that want to know what is in flight.
+    std::uint64_t bytesSent() const { return connection_.bytesWritten(); }
     Ticks deviceTicks(Time now) const;
 
 private:

@@ -20,12 +20,14 @@ namespace {
 
 }  // namespace
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), written_(std::exchange(other.written_, 0)) {}
 
 TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
+        written_ = std::exchange(other.written_, 0);
     }
     return *this;
 }
@@ -47,7 +49,10 @@ std::size_t TcpConnection::read(std::span<std::uint8_t> out) {
 std::size_t TcpConnection::write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0 || bytes.empty()) return 0;
     const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (n >= 0) return static_cast<std::size_t>(n);
+    if (n >= 0) {
+        written_ += static_cast<std::uint64_t>(n);
+        return static_cast<std::size_t>(n);
+    }
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) close();
     return 0;
 }

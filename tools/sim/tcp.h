@@ -23,9 +23,12 @@ public:
     std::size_t read(std::span<std::uint8_t> out);
     // Writes what the socket takes now; closes the connection on an error.
     std::size_t write(std::span<const std::uint8_t> bytes);
+    // Bytes handed to the socket on this connection so far.
+    std::uint64_t bytesWritten() const { return written_; }
 
 private:
     int fd_ = -1;
+    std::uint64_t written_ = 0;
 };
 
 class TcpListener {
