@@ -6,10 +6,11 @@
 
 namespace vez {
 
-enum class ModeColour { Black, Green, Magenta, Red };
+// The font colours of the live displays.
+enum class TextColour { Black, Green, Magenta, Red };
 
 // Empty for a code the analyzer does not define.
 std::string modeText(std::uint8_t mode);
-ModeColour modeColour(std::uint8_t mode);
+TextColour modeColour(std::uint8_t mode);
 
 }  // namespace vez

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "link/mode_names.h"
+#include "monitor/monitor_view.h"
 
 namespace vez::ctl {
 namespace {
@@ -21,10 +22,6 @@ std::string number(const char* format, double v) {
     std::snprintf(buf, sizeof buf, format, v);
     return buf;
 }
-
-// Nominal current ranges, as the channel panels label them.
-constexpr const char* kRangeNames[8] = {"2.5А", "0.5А", "100мА", "20мА",
-                                        "5мА",  "1мА",  "0.2мА", "50мкА"};
 
 }  // namespace
 
@@ -51,21 +48,16 @@ std::string liveJson(const Station& s) {
 }
 
 std::string liveText(const Station& s) {
-    const DeviceState& d = s.device;
-    if (!d.linkUp) return "link down\n";
-    std::string out = "link up, device type " + std::to_string(d.deviceType) + ", clock " +
-                      std::to_string(d.clockTicks) + ", records waiting " +
-                      std::to_string(d.recordsWaiting) + "\n";
-    const int shown = d.channelCount ? d.channelCount : kChannels;
-    for (int c = 0; c < shown; ++c) {
-        const ChannelState& ch = s.channels[c];
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "  %d %-12s cycle %-7u step %-2d U %8.4f V  I %12.6g A @%-6s ESR %.6g Ohm\n",
-                      c + 1, modeText(ch.mode).c_str(), ch.cycle,
-                      ch.mode <= kModeIdle ? 0 : ch.stepIndex + 1, ch.voltage,
-                      ch.current, kRangeNames[ch.rangeCode & 7], ch.esr);
-        out += line;
+    const MonitorView v = monitorView(s, {});
+    std::string out = v.caption + "\n";
+    out += "  clock " + v.clock + "  period, ms " + v.period + "  records waiting " +
+           v.recordsWaiting + " (" + v.memoryPercent + " %)\n";
+    for (int c = 0; c < kChannels; ++c) {
+        const ChannelPanelView& p = v.panels[c];
+        if (!p.visible) continue;
+        out += "  " + std::to_string(c + 1) + " " + p.scheme + " " + p.mode.text + "  cycle " +
+               p.cycle + "  step " + p.step + "  U" + p.voltage + "  " + p.rangeLabel + p.current +
+               "  ESR " + p.esr + "\n";
     }
     return out;
 }
