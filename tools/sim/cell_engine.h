@@ -53,7 +53,7 @@ private:
     Ticks nextPoint_ = 0;
     Ticks lastPoint_ = 0;
     double nextEsrSeconds_ = 0;
-    ChannelReading reading_;
+    ChannelReading reading_{.mode = kModeIdle};
 };
 
 // A cell engine with the given cell on every channel.

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 
-#include "sim/modes.h"
-
 namespace vez::sim {
 
+// Zero, as a status frame slot without a channel behind it.
 struct ChannelReading {
-    std::uint8_t mode = kModeIdle;
+    std::uint8_t mode = 0;
     std::uint32_t cycle = 0;
     std::uint8_t stepIndex = 0;
     double voltage = 0;
