@@ -80,6 +80,15 @@ struct SwitchState {
     int switchConnectAttempts = 0;
     std::uint16_t relayStateReported = 0;
     std::uint16_t relayStateWanted = 0;
+    std::uint16_t counter = 0;  // the switch's own counter of its last valid report
+};
+
+// The switch radio groups: which channel, meter input and polarity are wanted.
+// 0 is "Нет" in each group.
+struct SwitchSelection {
+    int channel = 0;   // 1..8
+    int meter = 0;     // 1 "V", 2 "200мА", 3 "10А"
+    int polarity = 0;  // 1 "ПП", 2 "ОП"
 };
 
 // The analyzer connection as the operator set it up (address field, automatic
@@ -93,6 +102,9 @@ struct AnalyzerConnection {
 
 struct SwitchConnection {
     std::string address = "127.0.0.2";  // text of Edit_DIZE_IP
+    std::uint16_t port = 5003;            // the switch's port; changed only by tests
+    bool autoConnect = false;             // CheckBoxDIZEAutoConnect: not stored, starts off
+    bool reconnectTimerEnabled = false;   // DIZECnctTmr
 };
 
 }  // namespace vez

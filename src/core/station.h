@@ -40,6 +40,7 @@ struct Station {
     SwitchState switchState;
     AnalyzerConnection analyzer;
     SwitchConnection switchConnection;
+    SwitchSelection switchSelection;
 
     // One receive buffer for both connections; nothing is carried between reads.
     std::array<std::uint8_t, 8192> receiveBuffer{};

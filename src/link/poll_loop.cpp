@@ -6,6 +6,7 @@
 #include "link/frame_scan.h"
 #include "link/frames.h"
 #include "link/packets.h"
+#include "link/reconnection.h"
 
 namespace vez {
 namespace {
@@ -119,17 +120,10 @@ void linkTestTick(Station& station, ByteChannel& analyzer) {
 
 void reconnectTick(Station& station, ByteChannel& analyzer) {
     AnalyzerConnection& conn = station.analyzer;
-    if (!conn.reconnectTimerEnabled || !conn.autoConnect) return;
     DeviceState& d = station.device;
-    if (++d.connectAttempts <= kMaxConnectAttempts) {
-        analyzer.close();
-        openAnalyzer(station, analyzer);
-        return;
-    }
-    d.linkTestTicks = 0;
-    conn.reconnectTimerEnabled = false;
-    conn.autoConnect = false;
-    station.messages.post(kGaveUpConnecting, MessageKind::Error);
+    reconnectionTick({conn.reconnectTimerEnabled, conn.autoConnect, d.connectAttempts,
+                      d.linkTestTicks},
+                     analyzer, conn.address, conn.port, station.messages, kGaveUpConnecting);
 }
 
 void connectAnalyzer(Station& station, ByteChannel& analyzer) {

@@ -56,6 +56,20 @@ public:
             done += static_cast<std::size_t>(n);
         }
     }
+    // The next `count` bytes, or fewer if they do not arrive within the time-out.
+    std::vector<std::uint8_t> receive(std::size_t count, int timeoutMs = 2000) {
+        std::vector<std::uint8_t> bytes;
+        while (bytes.size() < count) {
+            pollfd p{conn_, POLLIN, 0};
+            if (::poll(&p, 1, timeoutMs) <= 0) break;
+            std::uint8_t buf[4096];
+            const std::size_t want = std::min(sizeof buf, count - bytes.size());
+            const ssize_t n = ::recv(conn_, buf, want, 0);
+            if (n <= 0) break;
+            bytes.insert(bytes.end(), buf, buf + n);
+        }
+        return bytes;
+    }
     // The next `expected` packets, or fewer if they do not arrive within the time-out.
     std::vector<std::vector<std::uint8_t>> packets(std::size_t expected, int timeoutMs = 2000) {
         std::vector<std::uint8_t> bytes;
