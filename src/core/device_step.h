@@ -18,7 +18,7 @@ struct DeviceStep {
     std::uint8_t currentRange = 0;  // the operator's range choice, 0..7
     std::uint8_t esrPeriodCode = 0;  // 0 = no ESR measurement
     std::uint8_t esrDurationCode = 0;
-    std::string text;  // step description
+    std::string text{};  // step description
 };
 
 using DeviceProgram = std::array<DeviceStep, kSteps>;
