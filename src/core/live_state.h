@@ -51,7 +51,7 @@ struct ChannelState {
     int stopRepeats = 0;
     bool holdFinalise = false;
     bool hasRun = false;
-    std::string endText;
+    std::string endText{};
 };
 
 inline constexpr std::uint8_t kModeIdle = 1;
