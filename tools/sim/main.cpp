@@ -11,6 +11,7 @@
 
 #include "sim/cell_engine.h"
 #include "sim/options.h"
+#include "sim/switch_device.h"
 #include "sim/truth_file.h"
 
 namespace {
@@ -37,12 +38,17 @@ int main(int argc, char** argv) {
     Simulator simulator(options.simulator,
                         cellEngines(cellParameters(options), options.simulator.faults.seed));
     std::unique_ptr<TruthFile> truth;
+    std::unique_ptr<SwitchDevice> relaySwitch;
     try {
         if (!options.truthPath.empty()) {
             truth = std::make_unique<TruthFile>(options.truthPath);
             simulator.device().setTruth(truth.get());
         }
         simulator.listen();
+        if (!options.switchAddress.empty()) {
+            relaySwitch = std::make_unique<SwitchDevice>();
+            relaySwitch->listen(options.switchAddress, options.switchPort);
+        }
     } catch (const std::exception& e) {
         std::cerr << "vez-sim: " << e.what() << '\n';
         return 1;
@@ -50,11 +56,17 @@ int main(int argc, char** argv) {
     const ModelInfo model = modelInfo(options.simulator.device.model);
     std::cout << "vez-sim: " << model.name << " listening on " << options.simulator.address << ':'
               << simulator.port() << std::endl;
+    if (relaySwitch) {
+        std::cout << "vez-sim: switch listening on " << options.switchAddress << ':'
+                  << relaySwitch->port() << std::endl;
+    }
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     const auto start = std::chrono::steady_clock::now();
     while (running) {
-        simulator.poll(std::chrono::steady_clock::now() - start);
+        const auto now = std::chrono::steady_clock::now() - start;
+        simulator.poll(now);
+        if (relaySwitch) relaySwitch->poll(now);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 0;

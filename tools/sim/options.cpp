@@ -68,6 +68,9 @@ const std::map<std::string, Setter>& setters() {
          [](Options& o, auto& n, auto& v) { o.capacityAh = number<double>(n, v, 1e-6, 1000); }},
         {"--soc", [](Options& o, auto& n, auto& v) { o.initialSoc = number<double>(n, v, 0, 1); }},
         {"--truth", [](Options& o, auto&, auto& v) { o.truthPath = v; }},
+        {"--switch-address", [](Options& o, auto&, auto& v) { o.switchAddress = v; }},
+        {"--switch-port", [](Options& o, auto& n,
+                             auto& v) { o.switchPort = number<std::uint16_t>(n, v, 0, 65535); }},
         {"--seed",
          [](Options& o, auto& n, auto& v) {
              o.simulator.faults.seed = number<std::uint32_t>(n, v, 0, 0xFFFFFFFF);
@@ -131,6 +134,8 @@ Cells (one on every channel):
   --soc F               state of charge at start, 0..1 (default 0.5)
   --truth FILE          write every stored point and every step's own charge and
                         energy to FILE (ground truth for end-to-end tests)
+  --switch-address A    also run the controllable switch, listening on A
+  --switch-port P       its TCP port (default 5003; 0 takes any free port)
 
 Faults, for testing the workstation (counted per connection):
   --drop-after N        close the connection after N frames

@@ -16,6 +16,8 @@ struct Options {
     std::optional<double> capacityAh;  // the chemistry's default when empty
     double initialSoc = 0.5;
     std::string truthPath;
+    std::string switchAddress;  // empty: the bench has no switch
+    std::uint16_t switchPort = 5003;
     bool help = false;
 };
 
