@@ -6,7 +6,7 @@
 #include "link/frame_scan.h"
 #include "link/frames.h"
 #include "link/packets.h"
-#include "link/reconnection.h"
+#include "link/connection_control.h"
 
 namespace vez {
 namespace {
@@ -21,13 +21,6 @@ struct Tick {
         sent = true;
     }
 };
-
-void linkAlive(Station& station) {
-    station.device.linkUp = true;
-    station.device.connectAttempts = 0;
-    station.device.linkTestTicks = 0;
-    station.analyzer.reconnectTimerEnabled = false;
-}
 
 // After every valid status frame: the first request that is due, else the acknowledge.
 void transmit(Tick& t) {
@@ -69,7 +62,7 @@ void transmit(Tick& t) {
 
 void statusStep(Tick& t, const std::uint8_t* frame) {
     decodeStatusFrame(t.station, frame);
-    linkAlive(t.station);
+    markLinkAlive(analyzerControl(t.station));
     transmit(t);
 }
 
@@ -85,12 +78,8 @@ void recordStep(Tick& t, const std::uint8_t* frame) {
     const bool newData = isRepeatWithFreshStamp(frame, s.lastRecordFrame.data());
     std::memcpy(s.lastRecordFrame.data(), frame, kRecordFrameLength);
     if (newData) decodeRecordFrame(s, s.lastRecordFrame.data());
-    linkAlive(s);
+    markLinkAlive(analyzerControl(s));
     if (!t.sent) t.send(PacketKind::Acknowledge, 0);
-}
-
-void openAnalyzer(Station& station, ByteChannel& analyzer) {
-    analyzer.open(station.analyzer.address, station.analyzer.port);
 }
 
 }  // namespace
@@ -106,40 +95,28 @@ void pollTick(Station& station, ByteChannel& analyzer, FrameScanner& scanner) {
 }
 
 void linkTestTick(Station& station, ByteChannel& analyzer) {
-    DeviceState& d = station.device;
-    if (d.linkTestTicks < kLinkTimeoutTicks) {
-        ++d.linkTestTicks;
-        return;
-    }
+    if (!linkTestExpired(analyzerControl(station))) return;
+    // Unlike the switch, a lost analyzer connection is closed, and the next one starts a
+    // new period measurement and acknowledges from 0.
     analyzer.close();
-    d.linkUp = false;
-    d.previousClockTicks = 0;
-    d.ackFrameNumber = 0;
-    station.analyzer.reconnectTimerEnabled = true;
+    station.device.previousClockTicks = 0;
+    station.device.ackFrameNumber = 0;
 }
 
 void reconnectTick(Station& station, ByteChannel& analyzer) {
-    AnalyzerConnection& conn = station.analyzer;
-    DeviceState& d = station.device;
-    reconnectionTick({conn.reconnectTimerEnabled, conn.autoConnect, d.connectAttempts,
-                      d.linkTestTicks},
-                     analyzer, conn.address, conn.port, station.messages, kGaveUpConnecting);
+    reconnectionTick(analyzerControl(station), analyzer, station.messages, kGaveUpConnecting);
 }
 
 void connectAnalyzer(Station& station, ByteChannel& analyzer) {
-    station.device.connectAttempts = 0;
-    openAnalyzer(station, analyzer);
+    openConnection(analyzerControl(station), analyzer);
 }
 
 void disconnectAnalyzer(Station& station, ByteChannel& analyzer) {
-    station.device.connectAttempts = 0;
-    station.device.linkUp = false;
-    analyzer.close();
+    closeConnection(analyzerControl(station), analyzer);
 }
 
 void setAnalyzerAutoConnect(Station& station, bool on) {
-    station.analyzer.autoConnect = on;
-    station.device.connectAttempts = 0;
+    setAutoConnect(analyzerControl(station), on);
 }
 
 AnalyzerControlsView analyzerControlsView(const Station& station) {

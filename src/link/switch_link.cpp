@@ -1,7 +1,7 @@
 #include "link/switch_link.h"
 
 #include "link/poll_loop.h"
-#include "link/reconnection.h"
+#include "link/connection_control.h"
 #include "link/wire.h"
 
 namespace vez {
@@ -9,10 +9,6 @@ namespace {
 
 constexpr std::uint8_t kSwitchStatusType = 100;
 constexpr std::uint8_t kSwitchCommandType = 0x37;
-
-void openSwitch(Station& station, ByteChannel& channel) {
-    channel.open(station.switchConnection.address, station.switchConnection.port);
-}
 
 }  // namespace
 
@@ -49,10 +45,7 @@ void serviceSwitch(Station& station, ByteChannel& channel) {
     SwitchState& sw = station.switchState;
     sw.counter = wire::u16(buffer + 1);
     sw.relayStateReported = wire::u16(buffer + 3);
-    sw.switchLinkUp = true;
-    sw.switchConnectAttempts = 0;
-    sw.switchTestTicks = 0;
-    station.switchConnection.reconnectTimerEnabled = false;
+    markLinkAlive(switchControl(station));
     sw.relayStateWanted = wantedRelayState(station.switchSelection);
     const SwitchFrame command = switchCommandFrame(sw.relayStateWanted);
     channel.write(command.data(), command.size());
@@ -62,38 +55,20 @@ void installSwitch(Station& station, ByteChannel& channel) {
     station.hooks.serviceSwitch = [&channel](Station& s) { serviceSwitch(s, channel); };
 }
 
-void switchTestTick(Station& station) {
-    SwitchState& sw = station.switchState;
-    if (sw.switchTestTicks < kLinkTimeoutTicks) {
-        ++sw.switchTestTicks;
-        return;
-    }
-    sw.switchLinkUp = false;
-    station.switchConnection.reconnectTimerEnabled = true;
-}
+void switchTestTick(Station& station) { linkTestExpired(switchControl(station)); }
 
 void switchReconnectTick(Station& station, ByteChannel& channel) {
-    SwitchConnection& conn = station.switchConnection;
-    SwitchState& sw = station.switchState;
-    reconnectionTick({conn.reconnectTimerEnabled, conn.autoConnect, sw.switchConnectAttempts,
-                      sw.switchTestTicks},
-                     channel, conn.address, conn.port, station.messages, kSwitchGaveUp);
+    reconnectionTick(switchControl(station), channel, station.messages, kSwitchGaveUp);
 }
 
 void connectSwitch(Station& station, ByteChannel& channel) {
-    station.switchState.switchConnectAttempts = 0;
-    openSwitch(station, channel);
+    openConnection(switchControl(station), channel);
 }
 
 void disconnectSwitch(Station& station, ByteChannel& channel) {
-    station.switchState.switchConnectAttempts = 0;
-    station.switchState.switchLinkUp = false;
-    channel.close();
+    closeConnection(switchControl(station), channel);
 }
 
-void setSwitchAutoConnect(Station& station, bool on) {
-    station.switchConnection.autoConnect = on;
-    station.switchState.switchConnectAttempts = 0;
-}
+void setSwitchAutoConnect(Station& station, bool on) { setAutoConnect(switchControl(station), on); }
 
 }  // namespace vez

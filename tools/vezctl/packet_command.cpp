@@ -6,6 +6,7 @@
 #include "options.h"
 #include "program/prg_file.h"
 #include "program/program_prepare.h"
+#include "wall_clock_loop.h"
 
 namespace vez::ctl {
 
@@ -24,9 +25,7 @@ int packetCommand(const std::vector<std::string>& args) {
     station.programSet.selected = channel;
 
     if (!loadProgramInto(station, channel, path)) {
-        while (!station.messages.empty()) {
-            std::fprintf(stderr, "vezctl packet: %s\n", station.messages.take().text.c_str());
-        }
+        printMessages(station);
         return 1;
     }
     const ProgramCheck check = prepareProgram(station, channel);

@@ -73,9 +73,7 @@ int runCommand(const std::vector<std::string>& args) {
         intake(s, p);
     };
     if (!loadProgramInto(station, c, prg)) {
-        while (!station.messages.empty()) {
-            std::fprintf(stderr, "%s\n", station.messages.take().text.c_str());
-        }
+        printMessages(station);
         return fail("the program file " + prg + " cannot be used");
     }
     if (opt.has("--cycles")) {

@@ -19,13 +19,13 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+}  // namespace
+
 void printMessages(Station& station) {
     while (!station.messages.empty()) {
         std::fprintf(stderr, "%s\n", station.messages.take().text.c_str());
     }
 }
-
-}  // namespace
 
 void catchInterrupt() {
     std::signal(SIGINT, onInterrupt);

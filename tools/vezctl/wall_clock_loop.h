@@ -13,9 +13,12 @@ namespace vez::ctl {
 void catchInterrupt();
 int interruptCount();
 
+// Writes the messages the libraries queued to stderr, oldest first.
+void printMessages(Station& station);
+
 // Runs the link until `done` holds (checked before every wait) or `limitMs` has passed
-// (0 = no limit); `everySecond` runs once a second. Messages the libraries queue go to
-// stderr. False when the time ran out.
+// (0 = no limit); `everySecond` runs once a second; queued messages are printed.
+// False when the time ran out.
 bool runLinkUntil(Station& station, PosixTcpChannel& analyzer, std::int64_t limitMs,
                   const std::function<bool()>& done, const std::function<void()>& everySecond);
 
