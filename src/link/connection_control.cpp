@@ -53,6 +53,10 @@ void reconnectionTick(ConnectionControl c, ByteChannel& channel, MessageQueue& m
     messages.post(gaveUp, MessageKind::Error);
 }
 
+ConnectionControlsView connectionControlsView(bool autoConnect) {
+    return {!autoConnect, !autoConnect, !autoConnect};
+}
+
 void openConnection(ConnectionControl c, ByteChannel& channel) {
     c.attempts = 0;
     channel.open(c.address, c.port);

@@ -35,6 +35,14 @@ bool linkTestExpired(ConnectionControl c);
 void reconnectionTick(ConnectionControl c, ByteChannel& channel, MessageQueue& messages,
                       const char* gaveUp);
 
+// The connect buttons and the address field are locked while automatic connection is on.
+struct ConnectionControlsView {
+    bool connectEnabled = true;
+    bool disconnectEnabled = true;
+    bool addressEnabled = true;
+};
+ConnectionControlsView connectionControlsView(bool autoConnect);
+
 // "Подключиться", "Разъединить" and the automatic connection box.
 void openConnection(ConnectionControl c, ByteChannel& channel);
 void closeConnection(ConnectionControl c, ByteChannel& channel);

@@ -119,9 +119,8 @@ void setAnalyzerAutoConnect(Station& station, bool on) {
     setAutoConnect(analyzerControl(station), on);
 }
 
-AnalyzerControlsView analyzerControlsView(const Station& station) {
-    const bool unlocked = !station.analyzer.autoConnect;
-    return {unlocked, unlocked, unlocked};
+ConnectionControlsView analyzerControlsView(const Station& station) {
+    return connectionControlsView(station.analyzer.autoConnect);
 }
 
 }  // namespace vez

@@ -5,6 +5,7 @@
 
 #include "core/byte_channel.h"
 #include "core/station.h"
+#include "link/connection_control.h"
 
 namespace vez {
 
@@ -25,13 +26,8 @@ void connectAnalyzer(Station& station, ByteChannel& analyzer);
 void disconnectAnalyzer(Station& station, ByteChannel& analyzer);
 void setAnalyzerAutoConnect(Station& station, bool on);
 
-// The connection controls are locked while automatic connection is on.
-struct AnalyzerControlsView {
-    bool connectEnabled = true;
-    bool disconnectEnabled = true;
-    bool addressEnabled = true;
-};
-AnalyzerControlsView analyzerControlsView(const Station& station);
+// Applied by the display refresh.
+ConnectionControlsView analyzerControlsView(const Station& station);
 
 inline constexpr const char* kGaveUpConnecting = "  Установить связь с Анализатором не удалось!";
 inline constexpr int kMaxConnectAttempts = 300;

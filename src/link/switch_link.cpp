@@ -71,4 +71,8 @@ void disconnectSwitch(Station& station, ByteChannel& channel) {
 
 void setSwitchAutoConnect(Station& station, bool on) { setAutoConnect(switchControl(station), on); }
 
+ConnectionControlsView switchControlsView(const Station& station) {
+    return connectionControlsView(station.switchConnection.autoConnect);
+}
+
 }  // namespace vez

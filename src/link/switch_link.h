@@ -8,6 +8,7 @@
 
 #include "core/byte_channel.h"
 #include "core/station.h"
+#include "link/connection_control.h"
 
 namespace vez {
 
@@ -37,5 +38,7 @@ void switchReconnectTick(Station& station, ByteChannel& switchChannel);
 void connectSwitch(Station& station, ByteChannel& switchChannel);
 void disconnectSwitch(Station& station, ByteChannel& switchChannel);
 void setSwitchAutoConnect(Station& station, bool on);
+// Applied by the service tick; a calibration run keeps them as they are.
+ConnectionControlsView switchControlsView(const Station& station);
 
 }  // namespace vez

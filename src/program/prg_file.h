@@ -13,6 +13,11 @@ namespace vez {
 
 inline constexpr int kProgramFileLines = 544;
 inline constexpr int kProgramLabelWidth = 250;
+inline constexpr const char* kProgramSaveTitle =
+    "Выбор файла для сохранения программы тестирования Объекта";
+inline constexpr const char* kProgramLoadTitle =
+    "Выбор файла для загрузки программы тестирования Объекта";
+inline constexpr const char* kProgramFilter = "Программа (*.prg)";
 
 std::vector<std::string> programFileLines(const TestProgram& program);
 

@@ -13,6 +13,8 @@ namespace vez {
 
 inline constexpr int kProgramRepeats = 50;
 inline constexpr int kStopRepeats = 50;
+inline constexpr const char* kResultFileTitle = "Выбор файла для сохранения результатов";
+inline constexpr const char* kResultFileFilter = "Текстовые (*.txt)";
 
 // "Файл..." for the selected channel; nullopt when the save dialog was cancelled.
 void chooseResultFile(Station& station, const std::optional<std::string>& path);

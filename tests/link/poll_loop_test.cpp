@@ -255,7 +255,7 @@ TEST(LinkControls, LockedWhileAutomaticConnectionIsOn) {
     Station s;
     PosixTcpChannel ch;
     setAnalyzerAutoConnect(s, true);
-    AnalyzerControlsView v = analyzerControlsView(s);
+    ConnectionControlsView v = analyzerControlsView(s);
     EXPECT_FALSE(v.connectEnabled || v.disconnectEnabled || v.addressEnabled);
     s.device.connectAttempts = 9;
     setAnalyzerAutoConnect(s, false);

@@ -1,0 +1,40 @@
+#include "ui/application.h"
+
+#include <QFont>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <clocale>
+#include <exception>
+
+namespace vez::ui {
+
+void setUpApplication() {
+    QApplication::setApplicationName("Vurorerovu VEZ");
+    // Qt adopts the system locale; numbers the operator types and reads use ".".
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    // The design's fonts, with the installed fonts that have Cyrillic glyphs in their place.
+    QFont::insertSubstitutions("MS Sans Serif", {"DejaVu Sans", "Liberation Sans", "Sans Serif"});
+    QFont::insertSubstitutions("Courier New", {"DejaVu Sans Mono", "Liberation Mono", "Monospace"});
+    QApplication::setFont(QFont("MS Sans Serif", 8));
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setUpApplication();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, applicationName(), QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, applicationName(), QStringLiteral("Unknown error"));
+    }
+    exit(1);
+    return false;
+}
+
+}  // namespace vez::ui

@@ -1,0 +1,53 @@
+#include "ui/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "ui/widgets.h"
+
+namespace vez::ui {
+namespace {
+
+QMessageBox::Icon iconOf(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Warning: return QMessageBox::Warning;
+        case MessageKind::Error: return QMessageBox::Critical;
+        case MessageKind::Confirmation: return QMessageBox::Question;
+        case MessageKind::Information: break;
+    }
+    return QMessageBox::Information;
+}
+
+std::optional<std::string> chosen(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return utf8(path);
+}
+
+}  // namespace
+
+void QtDialogs::showMessage(QWidget* parent, const Message& message) {
+    QMessageBox box(iconOf(message.kind), QApplication::applicationName(), qs(message.text),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool QtDialogs::confirm(QWidget* parent, std::string_view question) {
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), qs(question),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialogSpec& spec) {
+    return chosen(QFileDialog::getOpenFileName(parent, qs(spec.title), QString(), qs(spec.filter)));
+}
+
+std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogSpec& spec) {
+    QFileDialog dialog(parent, qs(spec.title), QString(), qs(spec.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(qs(spec.defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return chosen(dialog.selectedFiles().front());
+}
+
+}  // namespace vez::ui

@@ -1,0 +1,225 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "core/settings_file.h"
+#include "core/window_layout.h"
+#include "link/poll_loop.h"
+#include "link/switch_link.h"
+#include "recording/result_files.h"
+#include "recording/workstation.h"
+#include "ui/channel_panels.h"
+#include "ui/dialogs.h"
+#include "ui/program_tab.h"
+#include "ui/results_tab.h"
+#include "ui/settings_tab.h"
+#include "ui/widgets.h"
+
+namespace vez::ui {
+namespace {
+
+constexpr const char* kInitialCaption = "АНАЛИЗАТОР ХИМИЧЕСКИХ ИСТОЧНИКОВ ТОКА";
+
+QWidget* page(QTabWidget* pages, const char* name, std::string_view title) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    pages->addTab(w, qs(title));
+    return w;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> dialogs)
+    : dialogs_(std::move(dialogs)) {
+    setObjectName("TMF");
+    setWindowTitle(qs(kInitialCaption));
+    setMinimumSize(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, kDesignHeight);
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("PageControl");
+    pages_->setGeometry(0, 0, kDesignWidth - 17, kDesignHeight - 148);
+    auto after = [this] { afterCommand(); };
+    programTab_ = std::make_unique<ProgramTab>(page(pages_, "TabSheetPrg", "Задачи"), station_,
+                                               *dialogs_, after);
+    page(pages_, "TabSheetRw", "Графики");
+    resultsTab_ =
+        std::make_unique<ResultsTab>(page(pages_, "TabSheetRslt", "Результаты"), station_, after);
+    page(pages_, "TabSheetCk", "Анализ");
+    settingsTab_ = std::make_unique<SettingsTab>(page(pages_, "TabSheetSettings", "Настройки"),
+                                                 station_, analyzer_, switch_, after);
+    panels_ = std::make_unique<ChannelPanels>(this, station_, after);
+    buildTimers(options.startTimers);
+
+    installSwitch(station_, switch_);
+    startWorkstation(station_, options.settingsDir);
+    resize(std::max(station_.window.width, kDesignWidth),
+           std::max(station_.window.height, kDesignHeight));
+    pages_->setCurrentIndex(std::clamp(station_.window.activeTab, 0, kTabCount - 1));
+    QObject::connect(pages_, &QTabWidget::currentChanged,
+                     [this](int index) { station_.window.activeTab = index; });
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    applyLayout();
+    TimerRdrTimer();
+    station_.editor.showScheme = true;
+    programTab_->setProgramGroupsVisible(true);
+    messagesLater();
+}
+
+MainWindow::~MainWindow() = default;
+
+QTimer* MainWindow::timer(const char* name, int intervalMs, bool enabled,
+                          void (MainWindow::*handler)()) {
+    auto* t = new QTimer(this);
+    t->setObjectName(name);
+    t->setInterval(intervalMs);
+    if (handler) QObject::connect(t, &QTimer::timeout, this, handler);
+    if (enabled) t->start();
+    return t;
+}
+
+void MainWindow::buildTimers(bool start) {
+    timer("Timer_100Hz", 10, start, &MainWindow::Timer_100HzTimer)
+        ->setTimerType(Qt::PreciseTimer);
+    timer("TimerRdr", 200, start, &MainWindow::TimerRdrTimer);
+    timer("ZEVTstTmr", 100, start, &MainWindow::ZEVTstTmrTimer);
+    analyzerReconnect_ = timer("ZEVCnctTmr", 1000, false, &MainWindow::ZEVCnctTmrTimer);
+    // The charts and the serial instruments get their ticks with their own tabs.
+    timer("ChrtRwTmr", 100, start, nullptr);
+    timer("ChrtCkTmr", 1000, false, nullptr);
+    timer("RSTmr", 750, start, nullptr);
+    timer("TmrSvSttngs", 1000, start, &MainWindow::TmrSvSttngsTimer);
+    timer("DIZETstTmr", 100, start, &MainWindow::DIZETstTmrTimer);
+    switchReconnect_ = timer("DIZECnctTmr", 1000, false, &MainWindow::DIZECnctTmrTimer);
+    timer("TimerClVrf", 1000, start, &MainWindow::TimerClVrfTimer);
+    timer("TimerSv", 60000, start, &MainWindow::TimerSvTimer);
+    if (!start) {
+        analyzerReconnect_ = nullptr;
+        switchReconnect_ = nullptr;
+    }
+}
+
+void MainWindow::Timer_100HzTimer() {
+    pollTick(station_, analyzer_, scanner_);
+    syncReconnectTimers();
+    messagesLater();
+}
+
+void MainWindow::TimerRdrTimer() {
+    if (!station_.app.ready) return;
+    monitor_ = monitorView(station_, monitor_);
+    setWindowTitle(qs(monitor_.caption));
+    panels_->show(monitor_);
+    programTab_->refresh();
+    resultsTab_->refresh();
+    settingsTab_->refresh(monitor_);
+    messagesLater();
+}
+
+void MainWindow::ZEVTstTmrTimer() {
+    linkTestTick(station_, analyzer_);
+    syncReconnectTimers();
+}
+
+void MainWindow::ZEVCnctTmrTimer() {
+    reconnectTick(station_, analyzer_);
+    syncReconnectTimers();
+    messagesLater();
+}
+
+void MainWindow::DIZETstTmrTimer() {
+    switchTestTick(station_);
+    syncReconnectTimers();
+}
+
+void MainWindow::DIZECnctTmrTimer() {
+    switchReconnectTick(station_, switch_);
+    syncReconnectTimers();
+    messagesLater();
+}
+
+void MainWindow::TmrSvSttngsTimer() {
+    settingsSaveTick(station_);
+    messagesLater();
+}
+
+void MainWindow::TimerClVrfTimer() { settingsTab_->lockSwitchControls(); }
+
+void MainWindow::TimerSvTimer() {
+    periodicFlushTick(station_);
+    messagesLater();
+}
+
+// The link tests enable the reconnection timers through the station; the timers follow.
+void MainWindow::syncReconnectTimers() {
+    const auto follow = [](QTimer* t, bool enabled) {
+        if (!t || t->isActive() == enabled) return;
+        if (enabled) {
+            t->start();
+        } else {
+            t->stop();
+        }
+    };
+    follow(analyzerReconnect_, station_.analyzer.reconnectTimerEnabled);
+    follow(switchReconnect_, station_.switchConnection.reconnectTimerEnabled);
+}
+
+void MainWindow::afterCommand() {
+    TimerRdrTimer();
+    messagesLater();
+}
+
+void MainWindow::messagesLater() {
+    if (station_.messages.empty() || showingMessages_) return;
+    QTimer::singleShot(0, this, [this] { showPendingMessages(); });
+}
+
+void MainWindow::showPendingMessages() {
+    if (showingMessages_) return;
+    showingMessages_ = true;
+    while (!station_.messages.empty()) dialogs_->showMessage(this, station_.messages.take());
+    showingMessages_ = false;
+}
+
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && firstActivation_) {
+        firstActivation_ = false;
+        move(station_.window.savedLeft, station_.window.savedTop);
+    }
+    return QWidget::event(e);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    applyLayout();
+}
+
+void MainWindow::applyLayout() {
+    if (!panels_) return;  // still being built
+    station_.window.height = height();
+    station_.window.width = width();
+    const WindowLayout l = windowLayout(height(), width());
+    panels_->setTop(l.panelTop);
+    pages_->resize(l.pageWidth, l.pageHeight);
+    programTab_->applyLayout(l);
+    resultsTab_->applyLayout(l);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (station_.window.rememberPosition) {
+        station_.window.savedTop = y();
+        station_.window.savedLeft = x();
+    }
+    closeWorkstation(station_);
+    showPendingMessages();
+    e->accept();
+}
+
+}  // namespace vez::ui

@@ -1,0 +1,83 @@
+#pragma once
+// TMF, the workstation's main window: the page control with its five tabs, the eight
+// channel panels, the timers that drive the libraries' ticks, start-up and close.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "core/station.h"
+#include "link/frame_scan.h"
+#include "monitor/monitor_view.h"
+#include "platform/qt_tcp_channel.h"
+
+class QTabWidget;
+class QTimer;
+
+namespace vez::ui {
+
+class ChannelPanels;
+class Dialogs;
+class ProgramTab;
+class ResultsTab;
+class SettingsTab;
+
+struct WindowOptions {
+    std::string settingsDir = ".";
+    // Off in widget tests, which call the timer handlers themselves.
+    bool startTimers = true;
+};
+
+class MainWindow : public QWidget {
+public:
+    MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> dialogs);
+    ~MainWindow() override;
+
+    Station& station() { return station_; }
+
+    // The timer handlers, each calling the tick that owns its work.
+    void Timer_100HzTimer();
+    void TimerRdrTimer();
+    void ZEVTstTmrTimer();
+    void ZEVCnctTmrTimer();
+    void DIZETstTmrTimer();
+    void DIZECnctTmrTimer();
+    void TmrSvSttngsTimer();
+    void TimerClVrfTimer();
+    void TimerSvTimer();
+
+    // Shows the queued messages, oldest first, each in a modal box.
+    void showPendingMessages();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QTimer* timer(const char* name, int intervalMs, bool enabled, void (MainWindow::*handler)());
+    void buildTimers(bool start);
+    void applyLayout();
+    void afterCommand();
+    void syncReconnectTimers();
+    void messagesLater();
+
+    Station station_;
+    QtTcpChannel analyzer_;
+    QtTcpChannel switch_;
+    FrameScanner scanner_;
+    std::unique_ptr<Dialogs> dialogs_;
+    MonitorView monitor_;
+    bool firstActivation_ = true;
+    bool showingMessages_ = false;
+
+    QTabWidget* pages_;
+    std::unique_ptr<ProgramTab> programTab_;
+    std::unique_ptr<ResultsTab> resultsTab_;
+    std::unique_ptr<SettingsTab> settingsTab_;
+    std::unique_ptr<ChannelPanels> panels_;
+    QTimer* analyzerReconnect_ = nullptr;
+    QTimer* switchReconnect_ = nullptr;
+};
+
+}  // namespace vez::ui

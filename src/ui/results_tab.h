@@ -1,0 +1,34 @@
+#pragma once
+// The "Результаты" tab: 32 RAW and 16 CLK views, of which the chosen one of each
+// shows, and the 32 view choices.
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/station.h"
+#include "core/window_layout.h"
+
+class QRadioButton;
+class QWidget;
+
+namespace vez::ui {
+
+class TextFeed;
+
+class ResultsTab {
+public:
+    ResultsTab(QWidget* page, Station& station, std::function<void()> afterCommand);
+    ~ResultsTab();
+    void refresh();
+    void applyLayout(const WindowLayout& layout);
+
+private:
+    Station& station_;
+    std::function<void()> afterCommand_;
+    std::array<std::unique_ptr<TextFeed>, kRawViews> raw_;
+    std::array<std::unique_ptr<TextFeed>, kClkViews> clk_;
+    std::array<QRadioButton*, kRawViews> choices_{};
+};
+
+}  // namespace vez::ui

@@ -1,0 +1,69 @@
+#pragma once
+// The "Настройки" tab: the analyzer connection, the switch, the device's figures and
+// memory, the window position option and the version.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "core/byte_channel.h"
+#include "core/station.h"
+#include "monitor/monitor_view.h"
+#include "monitor/switch_view.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace vez::ui {
+
+class SettingsTab {
+public:
+    SettingsTab(QWidget* page, Station& station, ByteChannel& analyzer, ByteChannel& switchChannel,
+                std::function<void()> afterCommand);
+    // The display refresh: device figures, the analyzer connection lock, the switch state.
+    void refresh(const MonitorView& monitor);
+    // The service tick's share: the switch connection lock.
+    void lockSwitchControls();
+
+private:
+    void buildAnalyzerGroup(QWidget* page);
+    void buildSwitchGroup(QWidget* page);
+    void buildDeviceGroups(QWidget* page);
+
+    Station& station_;
+    ByteChannel& analyzer_;
+    ByteChannel& switch_;
+    std::function<void()> afterCommand_;
+    std::string localAddress_;
+
+    QLineEdit* analyzerAddress_;
+    QPushButton* analyzerConnect_;
+    QPushButton* analyzerDisconnect_;
+    QCheckBox* analyzerAuto_;
+    QLabel* analyzerPcAddress_;
+
+    QLineEdit* switchAddress_;
+    QPushButton* switchConnect_;
+    QPushButton* switchDisconnect_;
+    QCheckBox* switchAuto_;
+    QLabel* switchPcAddress_;
+    QLabel* switchCounter_;
+    std::array<QRadioButton*, kChannels + 1> switchChannels_{};
+    std::array<QRadioButton*, 4> switchMeter_{};
+    std::array<QRadioButton*, 3> switchPolarity_{};
+    std::array<QWidget*, kRelayPanels> relayPanels_{};
+
+    QLabel *clock_, *period_, *hours_, *quality_;
+    QLabel *records_, *percent_;
+    QProgressBar* transfer_;
+    QLabel *halfFull_, *overflow_, *bufferOverflow_, *memoryState_;
+    QCheckBox* rememberPosition_;
+};
+
+}  // namespace vez::ui
