@@ -5,6 +5,7 @@
 
 #include "core/access_code.h"
 #include "core/atomic_file.h"
+#include "core/number_text.h"
 #include "core/settings_layout.h"
 #include "core/settings_values.h"
 #include "core/text_file.h"
@@ -57,7 +58,7 @@ public:
     void colour(int& c) { integer(c); }
     void real(double& d) {
         if (failed_) return;
-        if (auto v = parseSettingsReal(next())) d = *v;
+        if (auto v = parseNumber(next())) d = *v;
         else failed_ = true;
     }
     // Beyond the end of the file a text reads as empty and loading goes on.
@@ -102,7 +103,7 @@ private:
     }
     std::optional<long long> number() {
         if (failed_) return std::nullopt;
-        auto v = parseSettingsInteger(next());
+        auto v = parseInteger(next());
         if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
             failed_ = true;
             return std::nullopt;

@@ -1,7 +1,6 @@
 #include "monitor/monitor_view.h"
 
-#include <cstdio>
-
+#include "core/number_text.h"
 #include "program/text_format.h"
 
 namespace vez {
@@ -28,15 +27,7 @@ constexpr std::array<RangeDisplay, 8> kRanges = {{
 // Fixed point with a leading blank for values that are not negative, so that the
 // digits line up with those of negative values.
 std::string signedFixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return (value < 0 ? "" : " ") + std::string(buf);
-}
-
-std::string fixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    return (value < 0 ? "" : " ") + fixedText(value, decimals);
 }
 
 std::string modelSuffix(std::uint8_t deviceType) {
@@ -91,9 +82,7 @@ std::string currentRangeLabel(std::uint8_t rangeCode) { return kRanges[rangeCode
 std::string currentText(double amperes, std::uint8_t rangeCode) {
     const RangeDisplay& r = kRanges[rangeCode & 7];
     // The blank follows the sign of the value in amperes, not of its rounded text.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", r.decimals, amperes * r.factor);
-    return (amperes < 0 ? "" : " ") + std::string(buf) + r.unit;
+    return (amperes < 0 ? "" : " ") + fixedText(amperes * r.factor, r.decimals) + r.unit;
 }
 
 MonitorView monitorView(const Station& s, const MonitorView& previous) {
@@ -117,12 +106,12 @@ MonitorView monitorView(const Station& s, const MonitorView& previous) {
         v.panels[c].visible = panelShown(c, d.deviceType);
     }
     v.clock = std::to_string(d.clockTicks);
-    v.period = d.meanPeriod < 100.0 ? fixed(d.meanPeriod * 1000.0, 1) : previous.period;
-    v.operatingHours = fixed(d.operatingHours, 1);
+    v.period = d.meanPeriod < 100.0 ? fixedText(d.meanPeriod * 1000.0, 1) : previous.period;
+    v.operatingHours = fixedText(d.operatingHours, 1);
     v.linkQuality = std::to_string(d.linkQualityA) + " . " + std::to_string(d.linkQualityB) +
                     " . " + std::to_string(d.linkQualityA + d.linkQualityB);
     v.recordsWaiting = std::to_string(d.recordsWaiting);
-    v.memoryPercent = fixed(d.recordsWaiting * 100.0 / kDeviceMemoryRecords, 1);
+    v.memoryPercent = fixedText(d.recordsWaiting * 100.0 / kDeviceMemoryRecords, 1);
     v.transferProgress =
         d.recordsWaiting == 0 || d.recordsWaitingPeak < 1
             ? 0

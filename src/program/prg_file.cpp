@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "core/number_text.h"
 #include "core/program_fields.h"
 #include "core/text_file.h"
 #include "program/editor.h"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/number_text.h"
 #include "program/groups.h"
 #include "program/step_prepare.h"
 

@@ -1,9 +1,9 @@
 #include "program/quantities.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "core/live_state.h"
+#include "core/number_text.h"
 
 namespace vez {
 namespace {
@@ -89,22 +89,6 @@ Range rangeOf(Bound bound, int groupSize) {
 bool inRange(double value, Bound bound, int groupSize) {
     const Range r = rangeOf(bound, groupSize);
     return value >= r.lo && value <= r.hi;
-}
-
-std::optional<double> parseNumber(std::string_view text) {
-    double v = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<long long> parseInteger(std::string_view text) {
-    long long v = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
-    return v;
 }
 
 FieldValue readField(std::string_view text, int unitIndex, const FieldRule& rule, int groupSize) {

@@ -3,7 +3,6 @@
 // editor colours it with.
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 namespace vez {
@@ -69,11 +68,6 @@ struct FieldValue {
     bool valid = false;
     FieldMark mark = FieldMark::Invalid;
 };
-
-// A decimal number with "." as separator, the whole text; nullopt otherwise.
-std::optional<double> parseNumber(std::string_view text);
-// A decimal integer, the whole text; nullopt otherwise.
-std::optional<long long> parseInteger(std::string_view text);
 
 FieldValue readField(std::string_view text, int unitIndex, const FieldRule& rule, int groupSize);
 

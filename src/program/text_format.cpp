@@ -1,8 +1,9 @@
 #include "program/text_format.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
+
+#include "core/number_text.h"
 
 namespace vez {
 namespace {
@@ -50,21 +51,15 @@ struct Column {
     std::initializer_list<Band> bands;  // in descending order; below the last: 0 decimals
 };
 
-std::string fixed(double x, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-    return buf;
-}
-
 std::string format(double x, const Column& col) {
     x = std::clamp(x, col.lo, col.hi);
-    std::string s = fixed(x, 0);
+    std::string s = fixedText(x, 0);
     for (const Band& band : col.bands) {
         if (!(x > band.above)) continue;
         if (band.style == Style::Zero) {
             s = band.zeroText;
         } else {
-            s = fixed(x, band.decimals);
+            s = fixedText(x, band.decimals);
             if (band.style == Style::DropZero) s.erase(s[0] == '-' ? 1 : 0, 1);
         }
         break;

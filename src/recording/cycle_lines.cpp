@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "core/number_text.h"
 #include "program/text_format.h"
 #include "recording/raw_columns.h"
 #include "recording/result_files.h"
@@ -38,10 +38,8 @@ std::string_view lastLine(const LineList& lines) {
 }  // namespace
 
 std::string formatPercent(double value) {
-    char buf[32];
     // -0 (no discharge at all) is written as 0.
-    std::snprintf(buf, sizeof buf, "%.1f", value == 0 ? 0.0 : value);
-    return padLeft(buf, 6);
+    return padLeft(fixedText(value == 0 ? 0.0 : value, 1), 6);
 }
 
 void recordStepEnd(Station& station, int channel, std::string_view last, const StepFigures& figures,

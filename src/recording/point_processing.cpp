@@ -1,9 +1,9 @@
 #include "recording/point_processing.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
+#include "core/number_text.h"
 #include "program/choice_lists.h"
 #include "program/text_format.h"
 #include "recording/cycle_lines.h"
@@ -69,8 +69,8 @@ bool ring(ChannelRecording& rec, const MeasuredPoint& p) {
 
 int saveEveryN(int index) {
     const std::string_view text = entryOf(kSaveEveryNames, index);
-    const int n = std::atoi(std::string(text).c_str());
-    return n > 0 ? n : 1;
+    const long long n = parseInteger(text).value_or(1);
+    return n > 0 ? static_cast<int>(n) : 1;
 }
 
 bool endsWithPartZero(const std::string& name) {

@@ -1,8 +1,8 @@
 #include "recording/raw_columns.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
+
+#include "core/number_text.h"
 
 namespace vez {
 namespace {
@@ -23,25 +23,11 @@ std::string_view columnText(std::string_view line, Column column) {
 }
 
 std::optional<double> readNumber(std::string_view line, Column column) {
-    const std::string_view s = trimmed(columnText(line, column));
-    if (s.empty()) return std::nullopt;
-    double value = 0.0;
-    const auto [end, ec] =
-        std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
-    // "inf" and "nan" parse too, but no column of ours ever holds them.
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return parseNumber(trimmed(columnText(line, column)), std::chars_format::fixed);
 }
 
-std::optional<long> readInteger(std::string_view line, Column column) {
-    const std::string_view s = trimmed(columnText(line, column));
-    if (s.empty()) return std::nullopt;
-    long value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
+std::optional<long long> readInteger(std::string_view line, Column column) {
+    return parseInteger(trimmed(columnText(line, column)));
 }
 
 std::string_view modeMnemonic(std::uint8_t mode) {

@@ -38,7 +38,7 @@ std::string_view columnText(std::string_view line, Column column);
 // A column that holds one decimal number and nothing else but blanks.
 std::optional<double> readNumber(std::string_view line, Column column);
 // A column that holds one integer (optionally negative) and nothing else but blanks.
-std::optional<long> readInteger(std::string_view line, Column column);
+std::optional<long long> readInteger(std::string_view line, Column column);
 
 // A column header line ("  Cycle ...") detects no step or cycle change.
 inline bool isColumnHeader(std::string_view line) {

@@ -2,28 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 
+#include "core/number_text.h"
 #include "program/text_format.h"
 #include "recording/raw_columns.h"
 
 namespace vez {
 namespace {
 
-std::string printed(const char* format, double value) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
-}
-
-std::string twoDigits(long value) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%02ld", value);
-    return buf;
-}
+std::string twoDigits(long value) { return padLeftZeros(std::to_string(value), 2); }
 
 // 1-based character positions from..to of the field, read as a number.
 std::optional<double> part(std::string_view field, std::size_t from, std::size_t to) {
@@ -51,11 +41,11 @@ std::string clockForm(double seconds) {
     const long minutes = static_cast<long>(rest / 60);
     const double secs = rest - static_cast<double>(minutes) * 60;
     if (hours == 0) {
-        return padLeft(std::to_string(minutes), 3) + ":" + printed("%05.2f", secs);
+        return padLeft(std::to_string(minutes), 3) + ":" + fixedText(secs, 2, 5);
     }
     if (hours <= 99) {
         return padLeft(std::to_string(hours), 3) + ":" + twoDigits(minutes) + ":" +
-               printed("%02.0f", secs);
+               fixedText(secs, 0, 2);
     }
     return padLeft(std::to_string(hours), 6) + ":" + twoDigits(minutes);
 }

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <optional>
 
+#include "comma_locale.h"
 #include "core/text_file.h"
 #include "recording_fixture.h"
 
@@ -30,7 +32,13 @@ protected:
     }
 };
 
-TEST_F(ResultFilesTest, FirstLinesOfRawPartAndClkFileMatchTheGoldenFiles) {
+// The golden files are what the C locale writes; a locale with a decimal comma, as the
+// Qt application may run under, must not change a byte.
+class GoldenFilesTest : public ResultFilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GoldenFilesTest, FirstLinesOfRawPartAndClkFileMatchTheGoldenFiles) {
+    std::optional<CommaLocale> locale;
+    if (GetParam() && !locale.emplace().active()) GTEST_SKIP() << "no locale with a decimal comma";
     program(1).master = false;
     program().timeFormat = 4;
     program().uMinText = "";
@@ -46,6 +54,9 @@ TEST_F(ResultFilesTest, FirstLinesOfRawPartAndClkFileMatchTheGoldenFiles) {
     expectGolden("cell-00000001.txt", "raw_part.txt");
     expectGolden("cell-CLK.txt", "clk_file.txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, GoldenFilesTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "CommaLocale" : "CLocale"; });
 
 TEST_F(ResultFilesTest, LinesAreOnDiskAfterTheStartAndAfterEveryRecordFrame) {
     // The files stay open: what they hold is what the system has been handed.

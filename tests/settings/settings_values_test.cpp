@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/number_text.h"
 #include "core/settings_values.h"
 
 namespace vez {
@@ -22,23 +23,9 @@ TEST(SettingsValues, RealsHaveEighteenFractionalDigitsAndEighteenSignificant) {
 TEST(SettingsValues, WrittenRealsReadBackToTheSameValue) {
     for (double v : {0.1, 2.0 / 3.0, 1e-9 * 7.3, 3600.123456789, -98765.4321, 9999999.0,
                      123456789012.345678, 1.7976931348623157e300}) {
-        const auto back = parseSettingsReal(formatSettingsReal(v));
+        const auto back = parseNumber(formatSettingsReal(v));
         ASSERT_TRUE(back.has_value()) << v;
         EXPECT_NEAR(*back, v, std::fabs(v) * 1e-16 + 5e-19) << v;
-    }
-}
-
-TEST(SettingsValues, ConversionsAreStrict) {
-    EXPECT_EQ(parseSettingsInteger("-17"), -17);
-    EXPECT_EQ(parseSettingsInteger("2"), 2);
-    for (const char* bad : {"", " 1", "1 ", "1.0", "x", "+"}) {
-        EXPECT_FALSE(parseSettingsInteger(bad).has_value()) << '"' << bad << '"';
-    }
-    EXPECT_EQ(parseSettingsReal("0.00000000000000000000"), 0.0);
-    EXPECT_EQ(parseSettingsReal("1e3"), 1000.0);
-    EXPECT_EQ(parseSettingsReal("-0.5"), -0.5);
-    for (const char* bad : {"", "1,5", "abc", "1.5x"}) {
-        EXPECT_FALSE(parseSettingsReal(bad).has_value()) << '"' << bad << '"';
     }
 }
 
