@@ -1,39 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sys/wait.h>
 
 #include "core/text_file.h"
 #include "link/packets.h"
 #include "program/prg_file.h"
 #include "program/program_prepare.h"
+#include "run_vezctl.h"
 
 namespace vez {
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// Runs vezctl with its standard error in `errPath`.
-Result vezctl(const std::string& args, const std::string& errPath) {
-    const std::string command = std::string(VEZCTL_PATH) + " " + args + " 2>" + errPath;
-    Result r;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 const std::string kExample = std::string(VEZ_SOURCE_DIR) + "/examples/nimh-minus-du-charge.prg";
 

@@ -7,6 +7,7 @@
 #include "monitor_command.h"
 #include "packet_command.h"
 #include "run_command.h"
+#include "settings_command.h"
 
 namespace {
 
@@ -26,7 +27,11 @@ constexpr const char* kUsage =
     "      choose NAME.txt as its result file,\n"
     "      start the test and record the RAW parts and the CLK file until the channel\n"
     "      is idle again and the analyzer's memory is empty. Ctrl-C stops the channel\n"
-    "      and waits for its last points; a second Ctrl-C gives up waiting.\n";
+    "      and waits for its last points; a second Ctrl-C gives up waiting.\n"
+    "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]]\n"
+    "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"
+    "      analyzer's address H with automatic connection (off with --manual), and the\n"
+    "      program FILE in channel N (default 1), which the editor then shows.\n";
 
 }  // namespace
 
@@ -41,6 +46,7 @@ int main(int argc, char** argv) {
         if (command == "monitor") return vez::ctl::monitorCommand(args);
         if (command == "packet") return vez::ctl::packetCommand(args);
         if (command == "run") return vez::ctl::runCommand(args);
+        if (command == "settings") return vez::ctl::settingsCommand(args);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());
         return 2;

@@ -1,0 +1,49 @@
+#include "settings_command.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/settings_file.h"
+#include "options.h"
+#include "program/editor.h"
+#include "program/prg_file.h"
+#include "wall_clock_loop.h"
+
+namespace vez::ctl {
+
+int settingsCommand(const std::vector<std::string>& args) {
+    const Options opt(args, {"--dir", "--host", "--prg", "--channel"}, {"--manual"});
+    const std::string dir = opt.required("--dir");
+    const int channel = static_cast<int>(opt.number("--channel", 1, 1, kChannels)) - 1;
+    Station station;
+    applyDesignDefaults(station);
+    // An existing file is changed, not replaced; a new one starts from the defaults.
+    if (std::filesystem::exists(std::filesystem::path(dir) / kSettingsFileName)) {
+        loadSettings(station, dir);
+        if (!station.messages.empty()) {
+            printMessages(station);
+            return 1;
+        }
+    }
+    station.app.settingsDir = dir;
+    if (opt.has("--host")) station.analyzer.address = opt.text("--host");
+    station.analyzer.autoConnect = !opt.has("--manual");
+    if (opt.has("--prg")) {
+        if (!loadProgramInto(station, channel, opt.text("--prg"))) {
+            printMessages(station);
+            return 1;
+        }
+        station.programSet.selected = channel;
+    }
+    showProgram(station, station.programSet.selected);
+    station.app.ready = true;
+    saveSettings(station);
+    if (!station.messages.empty()) {
+        printMessages(station);
+        return 1;
+    }
+    std::printf("%s/%s\n", dir.c_str(), kSettingsFileName);
+    return 0;
+}
+
+}  // namespace vez::ctl
