@@ -1,3 +1,4 @@
+#include "core/device_model.h"
 #include "link/decoders.h"
 #include "link/frames.h"
 #include "link/units.h"
@@ -53,11 +54,9 @@ void decodeStatusFrame(Station& station, const std::uint8_t* frame) {
     const StatusFrameView f(frame);
     DeviceState& device = station.device;
     device.deviceType = f.deviceTypeCode();
-    switch (device.deviceType) {
-        case 19: device.channelCount = 1; break;
-        case 20: device.channelCount = 2; break;
-        case 21: device.channelCount = 8; break;
-        default: break;  // unknown models keep the last known count
+    // Unknown models keep the last known count.
+    if (const auto channels = knownModelChannels(device.deviceType)) {
+        device.channelCount = static_cast<std::uint8_t>(*channels);
     }
     const std::uint64_t clock = f.clock();
     // A repeated frame, or a device clock that went back, is not decoded.

@@ -1,5 +1,6 @@
 #include "monitor/monitor_view.h"
 
+#include "core/device_model.h"
 #include "core/number_text.h"
 #include "program/text_format.h"
 
@@ -38,12 +39,6 @@ std::string modelSuffix(std::uint8_t deviceType) {
         case 21: return base + " DUR-08";
         default: return base;
     }
-}
-
-bool panelShown(int c, std::uint8_t deviceType) {
-    if (c == 0) return true;
-    if (c == 1) return deviceType == 20 || deviceType == 21;
-    return deviceType == 21;
 }
 
 ChannelPanelView panelDown() {
@@ -88,12 +83,12 @@ std::string currentText(double amperes, std::uint8_t rangeCode) {
 MonitorView monitorView(const Station& s, const MonitorView& previous) {
     const DeviceState& d = s.device;
     MonitorView v;
-    v.channelSelectorVisible = d.deviceType != 0;
+    v.channelSelectorVisible = modelChannels(d.deviceType) > 0;
     if (!d.linkUp) {
         v.caption = "Vi590" + modelSuffix(0);
         for (int c = 0; c < kChannels; ++c) {
             v.panels[c] = panelDown();
-            v.panels[c].visible = panelShown(c, d.deviceType);
+            v.panels[c].visible = channelOffered(c, d.deviceType);
         }
         v.clock = v.period = v.operatingHours = v.linkQuality = v.recordsWaiting =
             v.memoryPercent = "?";
@@ -103,7 +98,7 @@ MonitorView monitorView(const Station& s, const MonitorView& previous) {
     v.caption = "Vi590 IP" + s.analyzer.address + modelSuffix(d.deviceType);
     for (int c = 0; c < kChannels; ++c) {
         v.panels[c] = panelUp(s, c);
-        v.panels[c].visible = panelShown(c, d.deviceType);
+        v.panels[c].visible = channelOffered(c, d.deviceType);
     }
     v.clock = std::to_string(d.clockTicks);
     v.period = d.meanPeriod < 100.0 ? fixedText(d.meanPeriod * 1000.0, 1) : previous.period;

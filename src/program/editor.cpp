@@ -1,27 +1,11 @@
 #include "program/editor.h"
 
+#include "core/device_model.h"
 #include "program/groups.h"
 #include "program/step_prepare.h"
 
 namespace vez {
 namespace {
-
-// Channels of the analyzer model; 0 until the first status frame names it.
-int modelChannels(const DeviceState& device) {
-    switch (device.deviceType) {
-        case 0:
-            return 0;
-        case 19:
-            return 1;
-        case 20:
-            return 2;
-        case 21:
-            return 8;
-        default:
-            return device.channelCount == 1 || device.channelCount == 2 ? device.channelCount
-                                                                        : kChannels;
-    }
-}
 
 // A smaller analyzer: leave channels it does not have, and keep the group of its
 // last real channel closed by making the first missing channel a master.
@@ -64,7 +48,7 @@ void storeEditor(Station& station, int channel) {
 }
 
 EditorView refreshEditor(Station& station, const TextMeasure& measure) {
-    const int count = modelChannels(station.device);
+    const int count = modelChannels(station.device.deviceType);
     fallBackToModel(station, count, measure);
 
     ProgramEditorState& ed = station.editor;
@@ -103,7 +87,9 @@ EditorView refreshEditor(Station& station, const TextMeasure& measure) {
     view.programFileLabel = ed.programFileLabel;
 
     view.channelGroupVisible = count > 0;
-    for (int k = 0; k < kChannels; ++k) view.channelVisible[k] = k == 0 || k < count;
+    for (int k = 0; k < kChannels; ++k) {
+        view.channelVisible[k] = channelOffered(k, station.device.deviceType);
+    }
     if (count > 0 && ed.showScheme) {
         ed.schemeGroupShown = true;
         ed.showScheme = false;

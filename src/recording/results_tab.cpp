@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/device_model.h"
 #include "core/settings_file.h"
 
 namespace vez {
@@ -15,12 +16,11 @@ std::string choiceCaption(int choice) {
 ResultsTabView resultsTabView(const Station& station) {
     ResultsTabView view;
     view.choiceVisible.fill(true);
-    // Channels the analyzer does not have are not offered: channel 2 on the two- and
-    // eight-channel models, channels 3..8 on the eight-channel one.
-    const std::uint8_t type = station.device.deviceType;
-    view.choiceVisible[1] = type == 20 || type == 21;
-    for (int c = 2; c < kChannels; ++c)
-        view.choiceVisible[static_cast<std::size_t>(c)] = type == 21;
+    // Channels the analyzer does not have are not offered.
+    for (int c = 0; c < kChannels; ++c) {
+        view.choiceVisible[static_cast<std::size_t>(c)] =
+            channelOffered(c, station.device.deviceType);
+    }
     const int chosen = station.views.shownGroup;
     view.chosen = chosen >= 0 && chosen < kRawViews ? chosen : 0;
     view.rawView = view.chosen;

@@ -112,7 +112,7 @@ TEST(MonitorView, DeviceMemoryFigures) {
 
 TEST(MonitorView, PanelsShowByModel) {
     struct Case { int type; int shown; };
-    for (Case c : {Case{19, 1}, Case{20, 2}, Case{21, 8}, Case{0, 1}}) {
+    for (Case c : {Case{19, 1}, Case{20, 2}, Case{21, 8}, Case{0, 1}, Case{22, 1}}) {
         Station s = linkedStation();
         s.device.deviceType = static_cast<std::uint8_t>(c.type);
         const MonitorView v = monitorView(s, {});

@@ -149,7 +149,8 @@ TEST_F(Editor, SmallerAnalyzersFallBackToTheirChannels) {
         int visible;
     };
     for (const Case& c :
-         {Case{20, 5, 1, 2}, Case{20, 2, 1, 2}, Case{19, 1, 0, 1}, Case{21, 5, 5, 8}}) {
+         {Case{20, 5, 1, 2}, Case{20, 2, 1, 2}, Case{19, 1, 0, 1}, Case{21, 5, 5, 8},
+          Case{22, 4, 0, 1}}) {
         SCOPED_TRACE(c.deviceType);
         SetUp();
         select(c.selected);
