@@ -7,14 +7,18 @@
 namespace vez {
 namespace {
 
-// A smaller analyzer: leave channels it does not have, and keep the group of its
-// last real channel closed by making the first missing channel a master.
+// A smaller analyzer: the editor and the result view leave channels it does not have,
+// and the group of its last real channel stays closed by making the first missing
+// channel a master.
 void fallBackToModel(Station& station, int count, const TextMeasure& measure) {
     if (count < 1 || count >= kChannels) return;
     if (station.programSet.selected >= count) {
         if (station.programSet.selected == count) station.editor.controls.master = true;
         selectChannel(station, count - 1, measure);
     }
+    // Stored files and previous cycles (choices past the channels) stay where they are.
+    int& shown = station.views.shownGroup;
+    if (shown >= count && shown < kChannels) shown = count - 1;
     station.programSet.programs[count].master = true;
 }
 

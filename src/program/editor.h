@@ -51,7 +51,8 @@ void storeEditor(Station& station, int channel);
 
 // The periodic re-evaluation: validates and prepares the selected channel's
 // program, rebuilds the groups and the scheme mask, applies the device-model
-// fall-backs and returns what the controls show.
+// fall-backs (of the editor's channel and of the result view) and returns what the
+// controls show.
 EditorView refreshEditor(Station& station, const TextMeasure& measure);
 
 // A click on a channel selector: the old channel's controls are stored first.

@@ -167,6 +167,23 @@ TEST_F(Editor, SmallerAnalyzersFallBackToTheirChannels) {
     }
 }
 
+TEST_F(Editor, ResultViewFallsBackToTheLastChannelOfTheModel) {
+    struct Case {
+        std::uint8_t deviceType;
+        int shown, expected;
+    };
+    for (const Case& c : {Case{20, 5, 1}, Case{20, 2, 1}, Case{20, 1, 1}, Case{19, 1, 0},
+                          Case{19, 7, 0}, Case{22, 4, 0}, Case{21, 7, 7}, Case{0, 6, 6},
+                          Case{19, 10, 10}, Case{20, 8, 8}, Case{19, 23, 23}}) {
+        SCOPED_TRACE(::testing::Message() << int(c.deviceType) << " shows " << c.shown);
+        SetUp();
+        station.views.shownGroup = c.shown;
+        station.device.deviceType = c.deviceType;
+        refresh();
+        EXPECT_EQ(station.views.shownGroup, c.expected);
+    }
+}
+
 TEST_F(Editor, GroupsAppearOnceTheModelIsKnown) {
     station.device.deviceType = 0;
     EditorView view = refresh();
