@@ -6,7 +6,7 @@ SwitchView switchView(const Station& station) {
     SwitchView v;
     const SwitchState& s = station.switchState;
     if (!s.switchLinkUp) {
-        v.counter = "?";
+        v.counter.assign(1, '?');  // "= \"?\"" trips a false -Wrestrict in GCC 12
         return v;
     }
     for (int bit = 0; bit < kRelayPanels; ++bit)
