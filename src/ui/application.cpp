@@ -16,8 +16,9 @@ void setUpApplication() {
     QLocale::setDefault(QLocale::c());
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     // The design's fonts, with the installed fonts that have Cyrillic glyphs in their place.
-    QFont::insertSubstitutions("MS Sans Serif", {"DejaVu Sans", "Liberation Sans", "Sans Serif"});
-    QFont::insertSubstitutions("Courier New", {"DejaVu Sans Mono", "Liberation Mono", "Monospace"});
+    // Liberation has the metrics of the design's fonts; DejaVu is the fallback.
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans", "Sans Serif"});
+    QFont::insertSubstitutions("Courier New", {"Liberation Mono", "DejaVu Sans Mono", "Monospace"});
     QApplication::setFont(QFont("MS Sans Serif", 8));
 }
 

@@ -60,8 +60,10 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
     resize(std::max(station_.window.width, kDesignWidth),
            std::max(station_.window.height, kDesignHeight));
     pages_->setCurrentIndex(std::clamp(station_.window.activeTab, 0, kTabCount - 1));
-    QObject::connect(pages_, &QTabWidget::currentChanged,
-                     [this](int index) { station_.window.activeTab = index; });
+    QObject::connect(pages_, &QTabWidget::currentChanged, [this](int index) {
+        station_.window.activeTab = index;
+        TimerRdrTimer();
+    });
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -186,6 +188,12 @@ void MainWindow::showPendingMessages() {
     showingMessages_ = true;
     while (!station_.messages.empty()) dialogs_->showMessage(this, station_.messages.take());
     showingMessages_ = false;
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The views of the active tab fill as the window appears, not one refresh later.
+    TimerRdrTimer();
 }
 
 bool MainWindow::event(QEvent* e) {

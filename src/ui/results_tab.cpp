@@ -1,11 +1,10 @@
 #include "ui/results_tab.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include "recording/results_tab.h"
-#include "ui/text_feed.h"
+#include "ui/line_list_view.h"
 #include "ui/widgets.h"
 
 namespace vez::ui {
@@ -14,19 +13,16 @@ namespace {
 constexpr int kViewsTop = 18;
 constexpr int kRawWidth = 458;
 constexpr int kClkX = 462;
-constexpr int kClkWidth = 676;
-constexpr int kChoicesX = 1142;
+constexpr int kClkWidth = 664;
+constexpr int kChoicesX = 1130;
 constexpr int kChoicePitch = 19;
 
-QPlainTextEdit* resultView(QWidget* page, const QByteArray& name, int x, int w) {
-    auto* v = new QPlainTextEdit(page);
+LineListView* resultView(QWidget* page, const QByteArray& name, int x, int w,
+                         const LineList& lines) {
+    auto* v = new LineListView(page);
     v->setObjectName(name);
     v->setGeometry(x, kViewsTop, w, 608);
-    v->setFont(fixedFont());
-    v->setReadOnly(true);
-    v->setLineWrapMode(QPlainTextEdit::NoWrap);
-    v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    v->setUndoRedoEnabled(false);
+    v->setLines(&lines);
     v->hide();
     return v;
 }
@@ -34,7 +30,7 @@ QPlainTextEdit* resultView(QWidget* page, const QByteArray& name, int x, int w) 
 }  // namespace
 
 ResultsTab::ResultsTab(QWidget* page, Station& station, std::function<void()> afterCommand)
-    : station_(station), afterCommand_(std::move(afterCommand)) {
+    : station_(station), afterCommand_(std::move(afterCommand)), page_(page) {
     QLabel* rawHead = label(page, "Label_RAWNm", "", 4, 2, kRawWidth - 4);
     QLabel* clkHead = label(page, "Label_CLKNm", "", kClkX + 4, 2, kClkWidth - 4);
     for (QLabel* l : {rawHead, clkHead}) l->setFont(fixedFont());
@@ -42,18 +38,20 @@ ResultsTab::ResultsTab(QWidget* page, Station& station, std::function<void()> af
     setText(clkHead, kClkViewHeading);
 
     for (int v = 0; v < kRawViews; ++v) {
-        raw_[static_cast<std::size_t>(v)] = std::make_unique<TextFeed>(
-            resultView(page, "MemoRAW" + QByteArray::number(v), 0, kRawWidth));
+        const auto vi = static_cast<std::size_t>(v);
+        raw_[vi] = resultView(page, "MemoRAW" + QByteArray::number(v), 0, kRawWidth,
+                              station_.views.raw[vi].lines);
     }
     for (int v = 0; v < kClkViews; ++v) {
-        clk_[static_cast<std::size_t>(v)] = std::make_unique<TextFeed>(
-            resultView(page, "MemoCLK" + QByteArray::number(v), kClkX, kClkWidth));
+        const auto vi = static_cast<std::size_t>(v);
+        clk_[vi] = resultView(page, "MemoCLK" + QByteArray::number(v), kClkX, kClkWidth,
+                              station_.views.clk[vi]);
     }
     for (int k = 0; k < kRawViews; ++k) {
         const QByteArray name = "RadioBRsltGrp" + QByteArray::number(k + 1).rightJustified(2, '0');
         QRadioButton* r = radioButton(page, name.constData(), choiceCaption(k),
-                                      kChoicesX + 36 * (k / 16), kViewsTop + kChoicePitch * (k % 16),
-                                      36);
+                                      kChoicesX + 42 * (k / 16), kViewsTop + kChoicePitch * (k % 16),
+                                      40);
         QObject::connect(r, &QRadioButton::clicked, [this, k] {
             chooseResultView(station_, k);
             afterCommand_();
@@ -62,11 +60,9 @@ ResultsTab::ResultsTab(QWidget* page, Station& station, std::function<void()> af
     }
 }
 
-ResultsTab::~ResultsTab() = default;
-
 void ResultsTab::applyLayout(const WindowLayout& layout) {
-    for (auto& f : raw_) f->view()->resize(f->view()->width(), layout.resultViewHeight);
-    for (auto& f : clk_) f->view()->resize(f->view()->width(), layout.resultViewHeight);
+    for (LineListView* v : raw_) v->resize(v->width(), layout.resultViewHeight);
+    for (LineListView* v : clk_) v->resize(v->width(), layout.resultViewHeight);
 }
 
 void ResultsTab::refresh() {
@@ -76,16 +72,17 @@ void ResultsTab::refresh() {
         r->setVisible(v.choiceVisible[static_cast<std::size_t>(k)]);
         setChecked(r, k == v.chosen);
     }
-    // Only the views in sight are fed; a hidden one catches up when it is chosen.
+    // Drawing costs only the lines in sight, so only the views in sight are kept up.
+    if (!page_->isVisible()) return;
     for (int k = 0; k < kRawViews; ++k) {
-        TextFeed& f = *raw_[static_cast<std::size_t>(k)];
-        f.view()->setVisible(k == v.rawView);
-        if (k == v.rawView) f.sync(station_.views.raw[static_cast<std::size_t>(k)].lines);
+        LineListView* view = raw_[static_cast<std::size_t>(k)];
+        view->setVisible(k == v.rawView);
+        if (k == v.rawView) view->sync();
     }
     for (int k = 0; k < kClkViews; ++k) {
-        TextFeed& f = *clk_[static_cast<std::size_t>(k)];
-        f.view()->setVisible(k == v.clkView);
-        if (k == v.clkView) f.sync(station_.views.clk[static_cast<std::size_t>(k)]);
+        LineListView* view = clk_[static_cast<std::size_t>(k)];
+        view->setVisible(k == v.clkView);
+        if (k == v.clkView) view->sync();
     }
 }
 

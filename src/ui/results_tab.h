@@ -4,7 +4,6 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 
 #include "core/station.h"
 #include "core/window_layout.h"
@@ -14,21 +13,21 @@ class QWidget;
 
 namespace vez::ui {
 
-class TextFeed;
+class LineListView;
 
 class ResultsTab {
 public:
     ResultsTab(QWidget* page, Station& station, std::function<void()> afterCommand);
-    ~ResultsTab();
     void refresh();
     void applyLayout(const WindowLayout& layout);
 
 private:
     Station& station_;
     std::function<void()> afterCommand_;
-    std::array<std::unique_ptr<TextFeed>, kRawViews> raw_;
-    std::array<std::unique_ptr<TextFeed>, kClkViews> clk_;
+    std::array<LineListView*, kRawViews> raw_{};
+    std::array<LineListView*, kClkViews> clk_{};
     std::array<QRadioButton*, kRawViews> choices_{};
+    QWidget* page_;
 };
 
 }  // namespace vez::ui

@@ -38,9 +38,9 @@ void lock(const ConnectionControlsView& v, QWidget* connect, QWidget* disconnect
 
 // A figure with its caption in front.
 QLabel* figure(QWidget* group, const char* name, std::string_view caption, int y, int valueX) {
-    QLabel* value = label(group, name, "?", valueX, y, 90);
-    label(group, (QByteArray(name) + "Caption").constData(), caption, 8, y);
-    return value;
+    QLabel* c = label(group, (QByteArray(name) + "Caption").constData(), caption, 8, y);
+    const int x = std::max(valueX, c->x() + c->width() + 6);
+    return label(group, name, "?", x, y, group->width() - x - 6);
 }
 
 }  // namespace
@@ -151,7 +151,6 @@ void SettingsTab::buildDeviceGroups(QWidget* page) {
     period_ = figure(extra, "LabelPntTmStp", "Период поступления данных, мс:", 36, 200);
     hours_ = figure(extra, "LblOprTm", "Наработка Прибора, ч:", 54, 200);
     quality_ = figure(extra, "LblSPIQlty", "Качество свзяи с МЗР:", 72, 160);
-    quality_->resize(130, quality_->height());
 
     QGroupBox* memory = groupBox(page, "GroupBoxMemory", " Память Прибора ", 8, 240, 300, 170);
     label(memory, "LblDKpCntCaption", "Заполнение:", 8, 18);

@@ -88,6 +88,7 @@ StepRow::StepRow(QWidget* parent, int step, int y, TestProgram& controls, KeyFil
         QObject::connect(units_[ki], &QComboBox::currentIndexChanged,
                          [this, m = units[ki]](int i) { this->step().*m = i; });
     }
+    for (std::size_t k = 0; k < 3; ++k) labels_[k]->setBuddy(values_[k]);
     minusDu_ = checkBox(parent, name("CheckB_StepdU", step).constData(), "-dU", kDuX, y + 1, kDuW);
     QObject::connect(minusDu_, &QCheckBox::toggled, [this](bool on) { this->step().minusDu = on; });
     rangeLabel_ = label(parent, name("Label_StepRange", step).constData(), "Диапазон I:",
@@ -105,6 +106,9 @@ StepRow::StepRow(QWidget* parent, int step, int y, TestProgram& controls, KeyFil
     fill(esrPeriod_, 16, [](int i) { return kEsrPeriodNames[static_cast<std::size_t>(i)]; });
     QObject::connect(esrPeriod_, &QComboBox::currentIndexChanged,
                      [this](int i) { this->step().esrPeriod = i; });
+    number_->setBuddy(type_);
+    rangeLabel_->setBuddy(range_);
+    esrLabel_->setBuddy(esrPeriod_);
     esrDuration_ = comboBox(parent, name("ComboB_StepEsrDur", step).constData(), kEsrDurationX, y,
                             kEsrDurationW);
     fill(esrDuration_, 16, [](int i) { return kEsrDurationNames[static_cast<std::size_t>(i)]; });

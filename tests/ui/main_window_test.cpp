@@ -1,6 +1,5 @@
 // The main window without an analyzer: start-up, layout, timers, restart.
 
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>

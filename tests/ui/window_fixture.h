@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,41 +20,11 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/scripted_dialogs.h"
 
 namespace vez::ui::test {
 
 namespace fs = std::filesystem;
-
-// Answers the window's questions from queues the test fills, and keeps every message.
-struct ScriptedDialogs : Dialogs {
-    struct Shared {
-        std::vector<Message> messages;
-        std::vector<std::string> fileTitles;
-        std::deque<bool> confirmations;
-        std::deque<std::optional<std::string>> files;
-    };
-    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-
-    void showMessage(QWidget*, const Message& m) override { shared->messages.push_back(m); }
-    bool confirm(QWidget*, std::string_view) override {
-        const bool ok = !shared->confirmations.empty() && shared->confirmations.front();
-        if (!shared->confirmations.empty()) shared->confirmations.pop_front();
-        return ok;
-    }
-    std::optional<std::string> file(const FileDialogSpec& spec) {
-        shared->fileTitles.emplace_back(spec.title);
-        if (shared->files.empty()) return std::nullopt;
-        auto f = shared->files.front();
-        shared->files.pop_front();
-        return f;
-    }
-    std::optional<std::string> openFile(QWidget*, const FileDialogSpec& s) override {
-        return file(s);
-    }
-    std::optional<std::string> saveFile(QWidget*, const FileDialogSpec& s) override {
-        return file(s);
-    }
-};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -86,7 +55,7 @@ protected:
     // Builds the window; the messages of its start-up are shown (recorded) at once.
     MainWindow& open() {
         auto dialogs = std::make_unique<ScriptedDialogs>();
-        script_ = dialogs->shared;
+        script_ = dialogs->script();
         window_ = std::make_unique<MainWindow>(WindowOptions{dir_.string(), false},
                                                std::move(dialogs));
         window_->show();
@@ -136,7 +105,7 @@ protected:
     static inline std::unique_ptr<QApplication> app_;
     fs::path dir_;
     std::unique_ptr<MainWindow> window_;
-    std::shared_ptr<ScriptedDialogs::Shared> script_;
+    std::shared_ptr<ScriptedDialogs::Script> script_;
 };
 
 }  // namespace vez::ui::test

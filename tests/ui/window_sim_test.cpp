@@ -2,7 +2,6 @@
 // recorded and stopped, and a restart in the middle of a test.
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <regex>
@@ -10,6 +9,7 @@
 #include "core/text_file.h"
 #include "e2e/sim_process.h"
 #include "program/prg_file.h"
+#include "ui/line_list_view.h"
 #include "window_fixture.h"
 
 namespace vez::ui::test {
@@ -44,11 +44,14 @@ protected:
         click("B_ChRstsFile");
     }
     QColor base(const char* name) { return find(name)->palette().color(QPalette::Base); }
-    std::vector<std::string> shownLines(const char* view) {
-        std::vector<std::string> lines;
-        for (const QString& l : find<QPlainTextEdit>(view)->toPlainText().split('\n'))
-            lines.push_back(l.toStdString());
-        return lines;
+    // The view is visible, holds `lines` and shows their end.
+    void expectShowsEndOf(const char* name, const LineList& lines) {
+        auto* view = find<LineListView>(name);
+        EXPECT_TRUE(view->isVisible()) << name;
+        EXPECT_EQ(view->lineCount(), lines.size()) << name;
+        EXPECT_GE(view->firstVisibleLine() + static_cast<std::size_t>(view->visibleLineCount()),
+                  lines.size())
+            << name;
     }
 };
 
@@ -164,16 +167,17 @@ TEST_F(SimWindowTest, ARecordedTestStoppedByTheOperatorEndsWithItsLine) {
 
     find<QTabWidget>("PageControl")->setCurrentIndex(2);
     window_->TimerRdrTimer();
-    EXPECT_TRUE(find("MemoRAW0")->isVisible());
-    EXPECT_GT(shownLines("MemoRAW0").size(), header + 40);
+    expectShowsEndOf("MemoRAW0", station().views.raw[0].lines);
 
     click("B_Ch1Stop");
     ASSERT_TRUE(pollUntil([&] { return station().programSet.programs[0].rawFileName.empty(); },
                           30000));
-    const auto lines = shownLines("MemoRAW0");
-    EXPECT_EQ(lines.back().rfind("Завершено пользователем: ", 0), 0u) << lines.back();
-    EXPECT_EQ(lines, station().views.raw[0].lines);
-    EXPECT_EQ(shownLines("MemoCLK0").back().rfind("Завершено пользователем: ", 0), 0u);
+    const LineList& raw = station().views.raw[0].lines;
+    EXPECT_EQ(raw.back().rfind("Завершено пользователем: ", 0), 0u) << raw.back();
+    expectShowsEndOf("MemoRAW0", raw);
+    const LineList& clk = station().views.clk[0];
+    EXPECT_EQ(clk.back().rfind("Завершено пользователем: ", 0), 0u) << clk.back();
+    expectShowsEndOf("MemoCLK0", clk);
 }
 
 TEST_F(SimWindowTest, RestartInTheMiddleOfATestRestoresItsViews) {
@@ -193,7 +197,8 @@ TEST_F(SimWindowTest, RestartInTheMiddleOfATestRestoresItsViews) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(find<QTabWidget>("PageControl")->currentIndex(), 2);
     EXPECT_EQ(station().programSet.programs[0].rawFileName, running);
-    EXPECT_EQ(shownLines("MemoRAW0"), *readTextFile(running));
+    EXPECT_EQ(station().views.raw[0].lines, *readTextFile(running));
+    expectShowsEndOf("MemoRAW0", station().views.raw[0].lines);
     close();
 
     // A RAW file deleted since gives its message; the CLK view still loads.
