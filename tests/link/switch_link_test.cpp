@@ -106,12 +106,16 @@ TEST_F(SwitchLink, SilenceTakesItDownWithoutClosingTheSocket) {
     switchReconnectTick(station, channel);
     EXPECT_EQ(station.switchState.switchConnectAttempts, 0) << "automatic connection is off";
     setSwitchAutoConnect(station, true);
+    const ConnectionControlsView locked = switchControlsView(station);
+    EXPECT_FALSE(locked.connectEnabled || locked.disconnectEnabled || locked.addressEnabled);
     for (int i = 0; i < 300; ++i) switchReconnectTick(station, channel);
     EXPECT_TRUE(station.messages.empty());
     switchReconnectTick(station, channel);
     ASSERT_EQ(station.messages.size(), 1u);
     EXPECT_EQ(station.messages.take().text, "  Установить связь с Коммутатором НЕ удалось!");
     EXPECT_FALSE(station.switchConnection.autoConnect);
+    const ConnectionControlsView unlocked = switchControlsView(station);
+    EXPECT_TRUE(unlocked.connectEnabled && unlocked.disconnectEnabled && unlocked.addressEnabled);
 }
 
 TEST(SwitchLinkInThePollTick, TheSwitchIsServedAfterTheAnalyzer) {
