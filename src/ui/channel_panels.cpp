@@ -17,9 +17,6 @@ constexpr int kPanelHeight = 151;
 constexpr int kLine = 15;
 constexpr int kValueX = 66;
 
-QByteArray name(const char* before, int n, const char* after = "") {
-    return QByteArray(before) + QByteArray::number(n) + after;
-}
 
 }  // namespace
 
@@ -28,28 +25,32 @@ ChannelPanels::ChannelPanels(QWidget* window, Station& station, std::function<vo
     for (int c = 0; c < kChannels; ++c) {
         const int n = c + 1;
         Panel& p = panels_[static_cast<std::size_t>(c)];
-        p.group = groupBox(window, name("GroupBxCtrlCh", n).constData(),
+        p.group = groupBox(window, numberedName("GroupBxCtrlCh", n).constData(),
                            " Канал №" + std::to_string(n) + " ", 2 + kPanelPitch * c, 661,
                            kPanelWidth, kPanelHeight);
         QGroupBox* g = p.group;
         const int w = kPanelWidth - kValueX - 4;
-        p.scheme = label(g, name("LabelSchCh", n).constData(), "?", 6, 15, kPanelWidth - 12);
-        p.mode = label(g, name("LblMdCh", n).constData(), "?", 6, 15 + kLine, kPanelWidth - 12);
+        p.scheme = label(g, numberedName("LabelSchCh", n).constData(), "?", 6, 15, kPanelWidth - 12);
+        p.mode = label(g, numberedName("LblMdCh", n).constData(), "?", 6, 15 + kLine, kPanelWidth - 12);
         QFont bold = p.mode->font();
         bold.setBold(true);
         p.mode->setFont(bold);
-        label(g, name("LabelCh", n, "ClkCaption").constData(), "Цикл:", 6, 15 + 2 * kLine);
-        p.cycle = label(g, name("LabelCh", n, "ClkNm").constData(), "?", kValueX, 15 + 2 * kLine, w);
-        label(g, name("LabelCh", n, "StpCaption").constData(), "Шаг:", 6, 15 + 3 * kLine);
-        p.step = label(g, name("LabelCh", n, "StpNm").constData(), "?", kValueX, 15 + 3 * kLine, w);
-        label(g, name("LabelCh", n, "UCaption").constData(), "U:", 6, 15 + 4 * kLine);
-        p.voltage = label(g, name("LabelCh", n, "U").constData(), "?", kValueX, 15 + 4 * kLine, w);
-        p.rangeLabel = label(g, name("LabelIRngCh", n).constData(), "I:", 6, 15 + 5 * kLine,
+        // A figure of the channel with its caption in front, on line `line` of the panel.
+        auto figure = [&](int line, const char* name, std::string_view caption) {
+            const int y = 15 + line * kLine;
+            const QByteArray valueName = numberedName("LabelCh", n, 1, name);
+            label(g, (valueName + "Caption").constData(), caption, 6, y);
+            return label(g, valueName.constData(), "?", kValueX, y, w);
+        };
+        p.cycle = figure(2, "ClkNm", "Цикл:");
+        p.step = figure(3, "StpNm", "Шаг:");
+        p.voltage = figure(4, "U", "U:");
+        p.rangeLabel = label(g, numberedName("LabelIRngCh", n).constData(), "I:", 6, 15 + 5 * kLine,
                              kValueX - 6);
-        p.current = label(g, name("LabelCh", n, "I").constData(), "?", kValueX, 15 + 5 * kLine, w);
-        label(g, name("LabelCh", n, "ESRCaption").constData(), "ESR:", 6, 15 + 6 * kLine);
-        p.esr = label(g, name("LabelCh", n, "ESR").constData(), "?", kValueX, 15 + 6 * kLine, w);
-        p.stop = button(g, name("B_Ch", n, "Stop").constData(), "Стоп", 6, 15 + 7 * kLine + 3,
+        p.current = label(g, numberedName("LabelCh", n, 1, "I").constData(), "?", kValueX,
+                          15 + 5 * kLine, w);
+        p.esr = figure(6, "ESR", "ESR:");
+        p.stop = button(g, numberedName("B_Ch", n, 1, "Stop").constData(), "Стоп", 6, 15 + 7 * kLine + 3,
                         kPanelWidth - 12, 23);
         p.stop->setEnabled(false);
         QObject::connect(p.stop, &QPushButton::clicked, [this, c] {

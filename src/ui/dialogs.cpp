@@ -38,14 +38,14 @@ bool QtDialogs::confirm(QWidget* parent, std::string_view question) {
     return box.exec() == QMessageBox::Ok;
 }
 
-std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialogSpec& spec) {
-    return chosen(QFileDialog::getOpenFileName(parent, qs(spec.title), QString(), qs(spec.filter)));
+std::optional<std::string> QtDialogs::openFile(QWidget* parent, const FileDialogTexts& texts) {
+    return chosen(QFileDialog::getOpenFileName(parent, qs(texts.title), QString(), qs(texts.filter)));
 }
 
-std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogSpec& spec) {
-    QFileDialog dialog(parent, qs(spec.title), QString(), qs(spec.filter));
+std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialogTexts& texts) {
+    QFileDialog dialog(parent, qs(texts.title), QString(), qs(texts.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(qs(spec.defaultSuffix));
+    dialog.setDefaultSuffix(qs(texts.defaultSuffix));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return chosen(dialog.selectedFiles().front());
 }

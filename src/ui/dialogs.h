@@ -12,7 +12,7 @@ class QWidget;
 
 namespace vez::ui {
 
-struct FileDialogSpec {
+struct FileDialogTexts {
     std::string_view title;
     std::string_view filter;         // "Программа (*.prg)"
     std::string_view defaultSuffix;  // appended when a typed name has none
@@ -24,8 +24,8 @@ public:
     virtual void showMessage(QWidget* parent, const Message& message) = 0;
     // OK (true) or Cancel, without an icon.
     virtual bool confirm(QWidget* parent, std::string_view question) = 0;
-    virtual std::optional<std::string> openFile(QWidget* parent, const FileDialogSpec& spec) = 0;
-    virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::string> openFile(QWidget* parent, const FileDialogTexts& texts) = 0;
+    virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogTexts& texts) = 0;
 };
 
 // The toolkit's own boxes and dialogs.
@@ -33,8 +33,8 @@ class QtDialogs : public Dialogs {
 public:
     void showMessage(QWidget* parent, const Message& message) override;
     bool confirm(QWidget* parent, std::string_view question) override;
-    std::optional<std::string> openFile(QWidget* parent, const FileDialogSpec& spec) override;
-    std::optional<std::string> saveFile(QWidget* parent, const FileDialogSpec& spec) override;
+    std::optional<std::string> openFile(QWidget* parent, const FileDialogTexts& texts) override;
+    std::optional<std::string> saveFile(QWidget* parent, const FileDialogTexts& texts) override;
 };
 
 }  // namespace vez::ui

@@ -43,7 +43,8 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
     pages_ = new QTabWidget(this);
     pages_->setObjectName("PageControl");
     pages_->setGeometry(0, 0, kDesignWidth - 17, kDesignHeight - 148);
-    auto after = [this] { afterCommand(); };
+    // After every command the display shows its effect and its messages.
+    auto after = [this] { TimerRdrTimer(); };
     programTab_ = std::make_unique<ProgramTab>(page(pages_, "TabSheetPrg", "Задачи"), station_,
                                                *dialogs_, after);
     page(pages_, "TabSheetRw", "Графики");
@@ -57,8 +58,7 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
 
     installSwitch(station_, switch_);
     startWorkstation(station_, options.settingsDir);
-    resize(std::max(station_.window.width, kDesignWidth),
-           std::max(station_.window.height, kDesignHeight));
+    resize(station_.window.width, station_.window.height);  // never below the minimum size
     pages_->setCurrentIndex(std::clamp(station_.window.activeTab, 0, kTabCount - 1));
     QObject::connect(pages_, &QTabWidget::currentChanged, [this](int index) {
         station_.window.activeTab = index;
@@ -88,6 +88,7 @@ QTimer* MainWindow::timer(const char* name, int intervalMs, bool enabled,
 }
 
 void MainWindow::buildTimers(bool start) {
+    timersRunning_ = start;
     timer("Timer_100Hz", 10, start, &MainWindow::Timer_100HzTimer)
         ->setTimerType(Qt::PreciseTimer);
     timer("TimerRdr", 200, start, &MainWindow::TimerRdrTimer);
@@ -102,10 +103,6 @@ void MainWindow::buildTimers(bool start) {
     switchReconnect_ = timer("DIZECnctTmr", 1000, false, &MainWindow::DIZECnctTmrTimer);
     timer("TimerClVrf", 1000, start, &MainWindow::TimerClVrfTimer);
     timer("TimerSv", 60000, start, &MainWindow::TimerSvTimer);
-    if (!start) {
-        analyzerReconnect_ = nullptr;
-        switchReconnect_ = nullptr;
-    }
 }
 
 void MainWindow::Timer_100HzTimer() {
@@ -161,8 +158,8 @@ void MainWindow::TimerSvTimer() {
 
 // The link tests enable the reconnection timers through the station; the timers follow.
 void MainWindow::syncReconnectTimers() {
-    const auto follow = [](QTimer* t, bool enabled) {
-        if (!t || t->isActive() == enabled) return;
+    const auto follow = [this](QTimer* t, bool enabled) {
+        if (!timersRunning_ || t->isActive() == enabled) return;
         if (enabled) {
             t->start();
         } else {
@@ -171,11 +168,6 @@ void MainWindow::syncReconnectTimers() {
     };
     follow(analyzerReconnect_, station_.analyzer.reconnectTimerEnabled);
     follow(switchReconnect_, station_.switchConnection.reconnectTimerEnabled);
-}
-
-void MainWindow::afterCommand() {
-    TimerRdrTimer();
-    messagesLater();
 }
 
 void MainWindow::messagesLater() {

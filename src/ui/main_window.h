@@ -59,7 +59,6 @@ private:
     QTimer* timer(const char* name, int intervalMs, bool enabled, void (MainWindow::*handler)());
     void buildTimers(bool start);
     void applyLayout();
-    void afterCommand();
     void syncReconnectTimers();
     void messagesLater();
 
@@ -71,13 +70,14 @@ private:
     MonitorView monitor_;
     bool firstActivation_ = true;
     bool showingMessages_ = false;
+    bool timersRunning_ = true;  // off in widget tests, which drive the handlers
 
     QTabWidget* pages_;
     std::unique_ptr<ProgramTab> programTab_;
     std::unique_ptr<ResultsTab> resultsTab_;
     std::unique_ptr<SettingsTab> settingsTab_;
     std::unique_ptr<ChannelPanels> panels_;
-    QTimer* analyzerReconnect_ = nullptr;
+    QTimer* analyzerReconnect_ = nullptr;  // follow the station's reconnection requests
     QTimer* switchReconnect_ = nullptr;
 };
 

@@ -58,7 +58,7 @@ ProgramTab::~ProgramTab() = default;
 void ProgramTab::buildSelectors(QWidget* page) {
     channelGroup_ = groupBox(page, "GrpBChSlct", " Выбор канала для настройки ", 0, 0, 560, 40);
     for (int c = 0; c < kChannels; ++c) {
-        const QByteArray name = "RadioBCh" + QByteArray::number(c + 1);
+        const QByteArray name = numberedName("RadioBCh", c + 1);
         QRadioButton* r = radioButton(channelGroup_, name.constData(),
                                       "Кан. " + std::to_string(c + 1), 8 + 68 * c, 16, 64);
         QObject::connect(r, &QRadioButton::clicked, [this, c] { selectChannel(c); });
@@ -327,7 +327,6 @@ void ProgramTab::chooseScheme(bool master) {
 }
 
 void ProgramTab::likePrevious() {
-    if (station_.programSet.selected == 0) return;
     const bool ok = dialogs_.confirm(page_, kLikePreviousQuestion);
     command([&] { copyPreviousProgram(station_, ok, measure_); });
 }

@@ -39,16 +39,16 @@ ResultsTab::ResultsTab(QWidget* page, Station& station, std::function<void()> af
 
     for (int v = 0; v < kRawViews; ++v) {
         const auto vi = static_cast<std::size_t>(v);
-        raw_[vi] = resultView(page, "MemoRAW" + QByteArray::number(v), 0, kRawWidth,
+        raw_[vi] = resultView(page, numberedName("MemoRAW", v), 0, kRawWidth,
                               station_.views.raw[vi].lines);
     }
     for (int v = 0; v < kClkViews; ++v) {
         const auto vi = static_cast<std::size_t>(v);
-        clk_[vi] = resultView(page, "MemoCLK" + QByteArray::number(v), kClkX, kClkWidth,
+        clk_[vi] = resultView(page, numberedName("MemoCLK", v), kClkX, kClkWidth,
                               station_.views.clk[vi]);
     }
     for (int k = 0; k < kRawViews; ++k) {
-        const QByteArray name = "RadioBRsltGrp" + QByteArray::number(k + 1).rightJustified(2, '0');
+        const QByteArray name = numberedName("RadioBRsltGrp", k + 1, 2);
         QRadioButton* r = radioButton(page, name.constData(), choiceCaption(k),
                                       kChoicesX + 42 * (k / 16), kViewsTop + kChoicePitch * (k % 16),
                                       40);

@@ -14,20 +14,20 @@ bool ScriptedDialogs::confirm(QWidget*, std::string_view) {
     return ok;
 }
 
-std::optional<std::string> ScriptedDialogs::nextFile(const FileDialogSpec& spec) {
-    script_->fileTitles.emplace_back(spec.title);
+std::optional<std::string> ScriptedDialogs::nextFile(const FileDialogTexts& texts) {
+    script_->fileTitles.emplace_back(texts.title);
     if (script_->files.empty()) return std::nullopt;
     auto file = std::move(script_->files.front());
     script_->files.pop_front();
     return file;
 }
 
-std::optional<std::string> ScriptedDialogs::openFile(QWidget*, const FileDialogSpec& spec) {
-    return nextFile(spec);
+std::optional<std::string> ScriptedDialogs::openFile(QWidget*, const FileDialogTexts& texts) {
+    return nextFile(texts);
 }
 
-std::optional<std::string> ScriptedDialogs::saveFile(QWidget*, const FileDialogSpec& spec) {
-    return nextFile(spec);
+std::optional<std::string> ScriptedDialogs::saveFile(QWidget*, const FileDialogTexts& texts) {
+    return nextFile(texts);
 }
 
 }  // namespace vez::ui

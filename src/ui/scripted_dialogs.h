@@ -26,11 +26,11 @@ public:
 
     void showMessage(QWidget* parent, const Message& message) override;
     bool confirm(QWidget* parent, std::string_view question) override;
-    std::optional<std::string> openFile(QWidget* parent, const FileDialogSpec& spec) override;
-    std::optional<std::string> saveFile(QWidget* parent, const FileDialogSpec& spec) override;
+    std::optional<std::string> openFile(QWidget* parent, const FileDialogTexts& texts) override;
+    std::optional<std::string> saveFile(QWidget* parent, const FileDialogTexts& texts) override;
 
 private:
-    std::optional<std::string> nextFile(const FileDialogSpec& spec);
+    std::optional<std::string> nextFile(const FileDialogTexts& texts);
     std::shared_ptr<Script> script_ = std::make_shared<Script>();
 };
 

@@ -19,6 +19,7 @@ namespace vez::ui {
 namespace {
 
 constexpr const char* kVersion = "v7.2.103";
+constexpr int kChoicesTop = 140;  // the switch's radio groups, below its connection controls
 
 QWidget* indicator(QWidget* parent, const char* name, int x, int y) {
     auto* f = new QFrame(parent);
@@ -29,11 +30,41 @@ QWidget* indicator(QWidget* parent, const char* name, int x, int y) {
     return f;
 }
 
-void lock(const ConnectionControlsView& v, QWidget* connect, QWidget* disconnect,
-          QWidget* address) {
-    connect->setEnabled(v.connectEnabled);
-    disconnect->setEnabled(v.disconnectEnabled);
-    address->setEnabled(v.addressEnabled);
+// The object names and captions of one connection group's controls.
+struct ConnectionNames {
+    const char* address;
+    const char* addressCaption;
+    std::string_view addressText;
+    const char* connect;
+    const char* disconnect;
+    const char* autoConnect;
+    std::string_view autoText;
+    const char* pcAddress;
+};
+
+// The address on the first line, the two buttons on the second, automatic connection on
+// the third and the workstation's own address on the fourth. The actions run the command
+// and the window's refresh.
+ConnectionControls connectionControls(QGroupBox* g, const ConnectionNames& n,
+                                      std::function<void(std::string)> setAddress,
+                                      std::function<void()> connect,
+                                      std::function<void()> disconnect,
+                                      std::function<void(bool)> setAuto) {
+    ConnectionControls c;
+    Flow line(g, 8, 18);
+    c.address = lineEdit(g, n.address, 0, 0, 120, 64);
+    line.caption(n.addressCaption, n.addressText, c.address);
+    line.add(c.address);
+    c.connect = button(g, n.connect, "Подключиться", 8, 48, 130);
+    c.disconnect = button(g, n.disconnect, "Разъединить", 148, 48, 130);
+    c.autoConnect = checkBox(g, n.autoConnect, n.autoText, 8, 82, 260);
+    c.pcAddress = label(g, n.pcAddress, "", 8, 110, 280);
+    QObject::connect(c.address, &QLineEdit::textChanged,
+                     [set = std::move(setAddress)](const QString& t) { set(utf8(t)); });
+    QObject::connect(c.connect, &QPushButton::clicked, std::move(connect));
+    QObject::connect(c.disconnect, &QPushButton::clicked, std::move(disconnect));
+    QObject::connect(c.autoConnect, &QCheckBox::toggled, std::move(setAuto));
+    return c;
 }
 
 // A figure with its caption in front.
@@ -63,64 +94,71 @@ SettingsTab::SettingsTab(QWidget* page, Station& station, ByteChannel& analyzer,
     version->setAlignment(Qt::AlignRight);
 }
 
+void ConnectionControls::show(const std::string& text, bool autoOn,
+                              const std::string& pcAddressText) {
+    setText(address, text);
+    setChecked(autoConnect, autoOn);
+    setText(pcAddress, pcAddressText);
+}
+
+void ConnectionControls::lock(const ConnectionControlsView& v) {
+    connect->setEnabled(v.connectEnabled);
+    disconnect->setEnabled(v.disconnectEnabled);
+    address->setEnabled(v.addressEnabled);
+}
+
 void SettingsTab::buildAnalyzerGroup(QWidget* page) {
     QGroupBox* g = groupBox(page, "GroupBoxTCP", " TCP ", 8, 4, 300, 138);
-    analyzerAddress_ = lineEdit(g, "Edit_ZEV_IP", 120, 18, 120, 64);
-    label(g, "Label_ZEV_IP", "IP Анализатора:", 8, 21)->setBuddy(analyzerAddress_);
-    QObject::connect(analyzerAddress_, &QLineEdit::textChanged,
-                     [this](const QString& t) { station_.analyzer.address = utf8(t); });
-    analyzerConnect_ = button(g, "BZRVConnect", "Подключиться", 8, 48, 130);
-    analyzerDisconnect_ = button(g, "BZRVDisconnect", "Разъединить", 148, 48, 130);
-    QObject::connect(analyzerConnect_, &QPushButton::clicked, [this] {
-        connectAnalyzer(station_, analyzer_);
-        afterCommand_();
-    });
-    QObject::connect(analyzerDisconnect_, &QPushButton::clicked, [this] {
-        disconnectAnalyzer(station_, analyzer_);
-        afterCommand_();
-    });
-    analyzerAuto_ = checkBox(g, "CheckBoxZEVAutoConnect", "Подключаться автоматически", 8, 82, 260);
-    QObject::connect(analyzerAuto_, &QCheckBox::toggled, [this](bool on) {
-        setAnalyzerAutoConnect(station_, on);
-        afterCommand_();
-    });
-    analyzerPcAddress_ = label(g, "LabelZEV_PC_IP", "", 8, 110, 280);
+    analyzerControls_ = connectionControls(
+        g,
+        {"Edit_ZEV_IP", "Label_ZEV_IP", "IP Анализатора:", "BZRVConnect", "BZRVDisconnect",
+         "CheckBoxZEVAutoConnect", "Подключаться автоматически", "LabelZEV_PC_IP"},
+        [this](std::string a) { station_.analyzer.address = std::move(a); },
+        [this] {
+            connectAnalyzer(station_, analyzer_);
+            afterCommand_();
+        },
+        [this] {
+            disconnectAnalyzer(station_, analyzer_);
+            afterCommand_();
+        },
+        [this](bool on) {
+            setAnalyzerAutoConnect(station_, on);
+            afterCommand_();
+        });
 }
 
 void SettingsTab::buildSwitchGroup(QWidget* page) {
-    QGroupBox* g = groupBox(page, "GroupBoxDIZE", " Коммутатор ZID-IZUV ", 316, 4, 470, 270);
-    switchAddress_ = lineEdit(g, "Edit_DIZE_IP", 40, 18, 120, 64);
-    label(g, "Label_DIZE_IP", "IP:", 8, 21)->setBuddy(switchAddress_);
-    QObject::connect(switchAddress_, &QLineEdit::textChanged,
-                     [this](const QString& t) { station_.switchConnection.address = utf8(t); });
-    switchConnect_ = button(g, "BKMTRConnect", "Подключиться", 170, 16, 130);
-    switchDisconnect_ = button(g, "BKMTRDisconnect", "Разъединить", 310, 16, 130);
-    QObject::connect(switchConnect_, &QPushButton::clicked, [this] {
-        connectSwitch(station_, switch_);
-        afterCommand_();
-    });
-    QObject::connect(switchDisconnect_, &QPushButton::clicked, [this] {
-        disconnectSwitch(station_, switch_);
-        afterCommand_();
-    });
-    switchAuto_ = checkBox(g, "CheckBoxDIZEAutoConnect", "Автоподключение", 8, 48, 150);
-    QObject::connect(switchAuto_, &QCheckBox::toggled, [this](bool on) {
-        setSwitchAutoConnect(station_, on);
-        afterCommand_();
-    });
-    switchPcAddress_ = label(g, "LabelDIZE_PC_IP", "", 170, 50, 170);
-    label(g, "LabelDIZETmCaption", "Счётчик:", 350, 50);
-    switchCounter_ = label(g, "LabelDIZETm", "?", 410, 50, 50);
+    QGroupBox* g = groupBox(page, "GroupBoxDIZE", " Коммутатор ZID-IZUV ", 316, 4, 470, 330);
+    switchControls_ = connectionControls(
+        g,
+        {"Edit_DIZE_IP", "Label_DIZE_IP", "IP:", "BKMTRConnect", "BKMTRDisconnect",
+         "CheckBoxDIZEAutoConnect", "Автоподключение", "LabelDIZE_PC_IP"},
+        [this](std::string a) { station_.switchConnection.address = std::move(a); },
+        [this] {
+            connectSwitch(station_, switch_);
+            afterCommand_();
+        },
+        [this] {
+            disconnectSwitch(station_, switch_);
+            afterCommand_();
+        },
+        [this](bool on) {
+            setSwitchAutoConnect(station_, on);
+            afterCommand_();
+        });
+    label(g, "LabelDIZETmCaption", "Счётчик:", 300, 110);
+    switchCounter_ = label(g, "LabelDIZETm", "?", 360, 110, 80);
 
     // Three groups of choices; each indicator shows the relay the switch reports.
     auto group = [&](int x, const char* noName, const std::vector<const char*>& names,
                      const std::vector<const char*>& panels, const std::vector<std::string>& texts,
                      std::size_t firstPanel, int SwitchSelection::*member, auto& radios) {
         auto* buttons = new QButtonGroup(g);
-        radios[0] = radioButton(g, noName, "Нет", x + 18, 78, 90);
+        radios[0] = radioButton(g, noName, "Нет", x + 18, kChoicesTop, 90);
         buttons->addButton(radios[0], 0);
         for (std::size_t k = 0; k < names.size(); ++k) {
-            const int y = 78 + 20 * static_cast<int>(k + 1);
+            const int y = kChoicesTop + 20 * static_cast<int>(k + 1);
             relayPanels_[firstPanel + k] = indicator(g, panels[k], x, y);
             radios[k + 1] = radioButton(g, names[k], texts[k], x + 18, y, 90);
             buttons->addButton(radios[k + 1], static_cast<int>(k + 1));
@@ -190,14 +228,12 @@ void SettingsTab::refresh(const MonitorView& m) {
         setColour(l, t->colour);
     }
 
-    setText(analyzerAddress_, station_.analyzer.address);
-    setChecked(analyzerAuto_, station_.analyzer.autoConnect);
-    lock(analyzerControlsView(station_), analyzerConnect_, analyzerDisconnect_, analyzerAddress_);
-    setText(analyzerPcAddress_, analyzerPcAddressText(localAddress_));
-
-    setText(switchAddress_, station_.switchConnection.address);
-    setChecked(switchAuto_, station_.switchConnection.autoConnect);
-    setText(switchPcAddress_, switchPcAddressText(localAddress_));
+    analyzerControls_.show(station_.analyzer.address, station_.analyzer.autoConnect,
+                           analyzerPcAddressText(localAddress_));
+    analyzerControls_.lock(analyzerControlsView(station_));
+    switchControls_.show(station_.switchConnection.address,
+                         station_.switchConnection.autoConnect,
+                         switchPcAddressText(localAddress_));
     const SwitchView sw = switchView(station_);
     setText(switchCounter_, sw.counter);
     for (std::size_t k = 0; k < relayPanels_.size(); ++k) {
@@ -214,8 +250,6 @@ void SettingsTab::refresh(const MonitorView& m) {
     setChecked(rememberPosition_, station_.window.rememberPosition);
 }
 
-void SettingsTab::lockSwitchControls() {
-    lock(switchControlsView(station_), switchConnect_, switchDisconnect_, switchAddress_);
-}
+void SettingsTab::lockSwitchControls() { switchControls_.lock(switchControlsView(station_)); }
 
 }  // namespace vez::ui

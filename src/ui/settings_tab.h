@@ -8,6 +8,7 @@
 
 #include "core/byte_channel.h"
 #include "core/station.h"
+#include "link/connection_control.h"
 #include "monitor/monitor_view.h"
 #include "monitor/switch_view.h"
 
@@ -21,6 +22,18 @@ class QRadioButton;
 class QWidget;
 
 namespace vez::ui {
+
+// What the analyzer and the switch connection groups both have.
+struct ConnectionControls {
+    QLineEdit* address = nullptr;
+    QPushButton* connect = nullptr;
+    QPushButton* disconnect = nullptr;
+    QCheckBox* autoConnect = nullptr;
+    QLabel* pcAddress = nullptr;
+
+    void show(const std::string& address, bool autoOn, const std::string& pcAddressText);
+    void lock(const ConnectionControlsView& view);
+};
 
 class SettingsTab {
 public:
@@ -42,17 +55,8 @@ private:
     std::function<void()> afterCommand_;
     std::string localAddress_;
 
-    QLineEdit* analyzerAddress_;
-    QPushButton* analyzerConnect_;
-    QPushButton* analyzerDisconnect_;
-    QCheckBox* analyzerAuto_;
-    QLabel* analyzerPcAddress_;
-
-    QLineEdit* switchAddress_;
-    QPushButton* switchConnect_;
-    QPushButton* switchDisconnect_;
-    QCheckBox* switchAuto_;
-    QLabel* switchPcAddress_;
+    ConnectionControls analyzerControls_;
+    ConnectionControls switchControls_;
     QLabel* switchCounter_;
     std::array<QRadioButton*, kChannels + 1> switchChannels_{};
     std::array<QRadioButton*, 4> switchMeter_{};

@@ -26,10 +26,9 @@ constexpr int kSideLabelX = 560, kSideLabelW = 62;
 constexpr int kRangeX = 624, kRangeW = 65, kEsrPeriodW = 75;
 constexpr int kEsrDurationX = 701, kEsrDurationW = 62;
 
+// "Edit_Step07_2": the second value field of step 7.
 QByteArray name(const char* kind, int step, int k = 0) {
-    QByteArray n = QByteArray(kind) + QByteArray::number(step + 1).rightJustified(2, '0');
-    if (k > 0) n += "_" + QByteArray::number(k);
-    return n;
+    return numberedName(kind, step + 1, 2, k > 0 ? ("_" + std::to_string(k)).c_str() : "");
 }
 
 void fill(QComboBox* combo, int count, auto&& text) {

@@ -148,10 +148,6 @@ void setMark(QWidget* field, FieldMark mark) {
     field->setPalette(p);
 }
 
-}  // namespace vez::ui
-
-namespace vez::ui {
-
 QLabel* Flow::caption(const char* name, std::string_view text, QWidget* buddy) {
     QLabel* l = label(parent_, name, text, x_, y_ + 3);
     l->setBuddy(buddy);

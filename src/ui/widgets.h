@@ -2,6 +2,7 @@
 // Small helpers the tabs share to build controls at their design positions and to
 // copy view-model values into them without disturbing what did not change.
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <string>
@@ -28,6 +29,13 @@ inline QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 inline std::string utf8(const QString& text) { return text.toStdString(); }
+
+// The names of numbered controls: numberedName("RadioBRsltGrp", 3, 2) is "RadioBRsltGrp03",
+// numberedName("B_Ch", 3, 1, "Stop") is "B_Ch3Stop".
+inline QByteArray numberedName(const char* prefix, int number, int digits = 1,
+                               const char* suffix = "") {
+    return prefix + QByteArray::number(number).rightJustified(digits, '0') + suffix;
+}
 
 QColor textColour(TextColour colour);
 // The field marks: light red, yellow, or the window colour.
@@ -61,10 +69,6 @@ void setChecked(QAbstractButton* button, bool checked);
 void setColour(QLabel* label, TextColour colour);
 void setBackground(QWidget* widget, const QColor& colour);
 void setMark(QWidget* field, FieldMark mark);
-
-}  // namespace vez::ui
-
-namespace vez::ui {
 
 // Lays controls out left to right on one line of a group: each goes where the last
 // one ended, so captions of any width never overlap their fields.
