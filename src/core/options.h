@@ -28,7 +28,9 @@ struct RawChartOptions {
     int dataChoice = 0;  // ComboBRwDt
     int background = bgr(255, 255, 255);
     int grid = bgr(192, 192, 192);
-    std::array<std::string, 14> scaleTexts;  // U, I, P, R, ESR, Q, E: min then max
+    // U, I, P, R, ESR, Q, E: min then max
+    std::array<std::string, 14> scaleTexts = {"0",    "5", "-2000", "2000",  "0",     "10000", "0",
+                                              "100", "0", "1",     "-3000", "3000", "-10000", "10000"};
     std::array<int, kChartRows> pointStyles{};
 };
 
@@ -44,7 +46,9 @@ struct CycleChartOptions {
     int parameterRight = 0;  // ComboBChrtCkPrmR
     int background = bgr(255, 255, 255);
     int grid = bgr(192, 192, 192);
-    std::array<std::string, 14> scaleTexts;  // ESR, Q, E, C, Ilk, EFq, EFe: min then max
+    // ESR, Q, E, C, Ilk, EFq, EFe: min then max
+    std::array<std::string, 14> scaleTexts = {"0", "1",   "-3000", "3000", "-10000", "10000", "0",
+                                              "100", "0", "10",    "0",    "100",    "0",     "100"};
     std::array<int, kChartRows> pointStyles{};
     bool hideCycle0 = false;  // "Скрть Ц0"
     bool hideCycle1 = false;  // "Скрть Ц1"

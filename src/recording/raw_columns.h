@@ -3,6 +3,7 @@
 // lines it wrote and the history loader reads stored files by the same positions,
 // so these offsets are an interface, not just a layout.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,9 @@ inline constexpr Column kChargeColumn{44, 9};
 inline constexpr Column kEnergyColumn{53, 9};
 // CLK: the cycle line marker and the nine figures after Ue and Ie.
 inline constexpr Column kGeneralMarkColumn{7, 6};
+// ESRa, Q, E, C, ESRc, ESRd, Ilk, EFq, EFe.
+inline constexpr std::array<Column, 9> kClkFigureColumns = {
+    {{37, 7}, {44, 9}, {53, 9}, {62, 8}, {70, 7}, {77, 7}, {84, 8}, {92, 6}, {98, 6}}};
 inline constexpr std::string_view kGeneralMark = "  GNRL";
 inline constexpr std::string_view kHeaderCycleText = "  Cycle";
 

@@ -65,21 +65,10 @@ bool validateRawView(const LineList& lines, int cycle) {
 }
 
 int countCycleLines(const LineList& lines) {
-    static constexpr std::array<Column, 10> kFigures = {{
-        kCycleColumn,
-        {37, 7},
-        {44, 9},
-        {53, 9},
-        {62, 8},
-        {70, 7},
-        {77, 7},
-        {84, 8},
-        {92, 6},
-        {98, 6},
-    }};
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
         return columnText(line, kGeneralMarkColumn) == kGeneralMark &&
-               std::all_of(kFigures.begin(), kFigures.end(),
+               readNumber(line, kCycleColumn).has_value() &&
+               std::all_of(kClkFigureColumns.begin(), kClkFigureColumns.end(),
                            [&line](Column column) { return readNumber(line, column).has_value(); });
     }));
 }

@@ -1,9 +1,11 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "core/options.h"
 #include "ui/widgets.h"
 
 namespace vez::ui {
@@ -48,6 +50,12 @@ std::optional<std::string> QtDialogs::saveFile(QWidget* parent, const FileDialog
     dialog.setDefaultSuffix(qs(texts.defaultSuffix));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return chosen(dialog.selectedFiles().front());
+}
+
+std::optional<int> QtDialogs::chooseColour(QWidget* parent, int initial) {
+    const QColor c = QColorDialog::getColor(fromBgr(initial), parent);
+    if (!c.isValid()) return std::nullopt;
+    return bgr(c.red(), c.green(), c.blue());
 }
 
 }  // namespace vez::ui

@@ -26,6 +26,8 @@ public:
     virtual bool confirm(QWidget* parent, std::string_view question) = 0;
     virtual std::optional<std::string> openFile(QWidget* parent, const FileDialogTexts& texts) = 0;
     virtual std::optional<std::string> saveFile(QWidget* parent, const FileDialogTexts& texts) = 0;
+    // A colour packed blue-green-red, starting from `initial`; nullopt when cancelled.
+    virtual std::optional<int> chooseColour(QWidget* parent, int initial) = 0;
 };
 
 // The toolkit's own boxes and dialogs.
@@ -35,6 +37,7 @@ public:
     bool confirm(QWidget* parent, std::string_view question) override;
     std::optional<std::string> openFile(QWidget* parent, const FileDialogTexts& texts) override;
     std::optional<std::string> saveFile(QWidget* parent, const FileDialogTexts& texts) override;
+    std::optional<int> chooseColour(QWidget* parent, int initial) override;
 };
 
 }  // namespace vez::ui

@@ -13,8 +13,10 @@
 #include "recording/result_files.h"
 #include "recording/workstation.h"
 #include "ui/channel_panels.h"
+#include "ui/cycle_chart_tab.h"
 #include "ui/dialogs.h"
 #include "ui/program_tab.h"
+#include "ui/raw_chart_tab.h"
 #include "ui/results_tab.h"
 #include "ui/settings_tab.h"
 #include "ui/widgets.h"
@@ -43,27 +45,26 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
     pages_ = new QTabWidget(this);
     pages_->setObjectName("PageControl");
     pages_->setGeometry(0, 0, kDesignWidth - 17, kDesignHeight - 148);
+    buildTimers(options.startTimers);
     // After every command the display shows its effect and its messages.
     auto after = [this] { TimerRdrTimer(); };
     programTab_ = std::make_unique<ProgramTab>(page(pages_, "TabSheetPrg", "Задачи"), station_,
                                                *dialogs_, after);
-    page(pages_, "TabSheetRw", "Графики");
+    rawChartTab_ = std::make_unique<RawChartTab>(page(pages_, "TabSheetRw", "Графики"), station_,
+                                                 *dialogs_, after);
     resultsTab_ =
         std::make_unique<ResultsTab>(page(pages_, "TabSheetRslt", "Результаты"), station_, after);
-    page(pages_, "TabSheetCk", "Анализ");
+    cycleChartTab_ = std::make_unique<CycleChartTab>(page(pages_, "TabSheetCk", "Анализ"), station_,
+                                                     *dialogs_, cycleChartTimer_, after);
     settingsTab_ = std::make_unique<SettingsTab>(page(pages_, "TabSheetSettings", "Настройки"),
                                                  station_, analyzer_, switch_, after);
     panels_ = std::make_unique<ChannelPanels>(this, station_, after);
-    buildTimers(options.startTimers);
 
     installSwitch(station_, switch_);
     startWorkstation(station_, options.settingsDir);
     resize(station_.window.width, station_.window.height);  // never below the minimum size
     pages_->setCurrentIndex(std::clamp(station_.window.activeTab, 0, kTabCount - 1));
-    QObject::connect(pages_, &QTabWidget::currentChanged, [this](int index) {
-        station_.window.activeTab = index;
-        TimerRdrTimer();
-    });
+    QObject::connect(pages_, &QTabWidget::currentChanged, [this](int index) { tabShown(index); });
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -94,9 +95,9 @@ void MainWindow::buildTimers(bool start) {
     timer("TimerRdr", 200, start, &MainWindow::TimerRdrTimer);
     timer("ZEVTstTmr", 100, start, &MainWindow::ZEVTstTmrTimer);
     analyzerReconnect_ = timer("ZEVCnctTmr", 1000, false, &MainWindow::ZEVCnctTmrTimer);
-    // The charts and the serial instruments get their ticks with their own tabs.
-    timer("ChrtRwTmr", 100, start, nullptr);
-    timer("ChrtCkTmr", 1000, false, nullptr);
+    timer("ChrtRwTmr", 100, start, &MainWindow::ChrtRwTmrTimer);
+    cycleChartTimer_ = timer("ChrtCkTmr", 1000, false, &MainWindow::ChrtCkTmrTimer);
+    // The serial instruments get their tick with the service controls.
     timer("RSTmr", 750, start, nullptr);
     timer("TmrSvSttngs", 1000, start, &MainWindow::TmrSvSttngsTimer);
     timer("DIZETstTmr", 100, start, &MainWindow::DIZETstTmrTimer);
@@ -117,9 +118,23 @@ void MainWindow::TimerRdrTimer() {
     setWindowTitle(qs(monitor_.caption));
     panels_->show(monitor_);
     programTab_->refresh();
+    rawChartTab_->refresh();
     resultsTab_->refresh();
+    cycleChartTab_->refresh();
     settingsTab_->refresh(monitor_);
     messagesLater();
+}
+
+void MainWindow::ChrtRwTmrTimer() { rawChartTab_->holdOffTick(); }
+
+void MainWindow::ChrtCkTmrTimer() { cycleChartTab_->refreshTick(); }
+
+// A chart is drawn afresh whenever its tab is shown.
+void MainWindow::tabShown(int index) {
+    station_.window.activeTab = index;
+    if (pages_->widget(index)->objectName() == "TabSheetRw") rawChartTab_->rebuild();
+    if (pages_->widget(index)->objectName() == "TabSheetCk") cycleChartTab_->shown();
+    TimerRdrTimer();
 }
 
 void MainWindow::ZEVTstTmrTimer() {
@@ -209,7 +224,9 @@ void MainWindow::applyLayout() {
     panels_->setTop(l.panelTop);
     pages_->resize(l.pageWidth, l.pageHeight);
     programTab_->applyLayout(l);
+    rawChartTab_->applyLayout(l);
     resultsTab_->applyLayout(l);
+    cycleChartTab_->applyLayout(l);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -17,8 +17,10 @@ class QTimer;
 namespace vez::ui {
 
 class ChannelPanels;
+class CycleChartTab;
 class Dialogs;
 class ProgramTab;
+class RawChartTab;
 class ResultsTab;
 class SettingsTab;
 
@@ -38,6 +40,8 @@ public:
     // The timer handlers, each calling the tick that owns its work.
     void Timer_100HzTimer();
     void TimerRdrTimer();
+    void ChrtRwTmrTimer();
+    void ChrtCkTmrTimer();
     void ZEVTstTmrTimer();
     void ZEVCnctTmrTimer();
     void DIZETstTmrTimer();
@@ -58,6 +62,7 @@ protected:
 private:
     QTimer* timer(const char* name, int intervalMs, bool enabled, void (MainWindow::*handler)());
     void buildTimers(bool start);
+    void tabShown(int index);
     void applyLayout();
     void syncReconnectTimers();
     void messagesLater();
@@ -74,11 +79,14 @@ private:
 
     QTabWidget* pages_;
     std::unique_ptr<ProgramTab> programTab_;
+    std::unique_ptr<RawChartTab> rawChartTab_;
+    std::unique_ptr<CycleChartTab> cycleChartTab_;
     std::unique_ptr<ResultsTab> resultsTab_;
     std::unique_ptr<SettingsTab> settingsTab_;
     std::unique_ptr<ChannelPanels> panels_;
     QTimer* analyzerReconnect_ = nullptr;  // follow the station's reconnection requests
     QTimer* switchReconnect_ = nullptr;
+    QTimer* cycleChartTimer_ = nullptr;
 };
 
 }  // namespace vez::ui

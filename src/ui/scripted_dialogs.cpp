@@ -30,4 +30,11 @@ std::optional<std::string> ScriptedDialogs::saveFile(QWidget*, const FileDialogT
     return nextFile(texts);
 }
 
+std::optional<int> ScriptedDialogs::chooseColour(QWidget*, int) {
+    if (script_->colours.empty()) return std::nullopt;
+    const int colour = script_->colours.front();
+    script_->colours.pop_front();
+    return colour;
+}
+
 }  // namespace vez::ui

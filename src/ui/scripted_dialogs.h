@@ -19,6 +19,7 @@ public:
         std::vector<std::string> fileTitles;
         std::deque<bool> confirmations;                  // empty: Cancel
         std::deque<std::optional<std::string>> files;    // empty: the dialog is cancelled
+        std::deque<int> colours;                         // empty: the dialog is cancelled
         std::function<void(const Message&)> onMessage;   // besides keeping it
     };
 
@@ -28,6 +29,7 @@ public:
     bool confirm(QWidget* parent, std::string_view question) override;
     std::optional<std::string> openFile(QWidget* parent, const FileDialogTexts& texts) override;
     std::optional<std::string> saveFile(QWidget* parent, const FileDialogTexts& texts) override;
+    std::optional<int> chooseColour(QWidget* parent, int initial) override;
 
 private:
     std::optional<std::string> nextFile(const FileDialogTexts& texts);

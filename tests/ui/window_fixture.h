@@ -94,7 +94,9 @@ protected:
         window_->showPendingMessages();
         return done();
     }
+    // The messages shown so far, including those still queued behind the last command.
     std::vector<std::string> messages() const {
+        if (window_) window_->showPendingMessages();
         std::vector<std::string> texts;
         for (const Message& m : script_->messages) texts.push_back(m.text);
         script_->messages.clear();

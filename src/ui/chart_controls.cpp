@@ -1,0 +1,121 @@
+#include "ui/chart_controls.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "core/settings_file.h"
+#include "recording/chart_commands.h"
+#include "ui/chart_plot.h"
+#include "ui/colour_swatch.h"
+#include "ui/dialogs.h"
+#include "ui/widgets.h"
+
+namespace vez::ui {
+namespace {
+
+constexpr int kCaptionWidth = 40;
+constexpr int kSourceWidth = 76;
+constexpr int kMarkerWidth = 44;
+constexpr int kSwatchPitch = 17;
+constexpr int kScalePitch = 62;
+
+}  // namespace
+
+ChartRows buildChartRows(QGroupBox* group, int top, const ChartRowNames& names,
+                         const std::vector<std::string_view>& swatches,
+                         const std::function<void(int row, int entry)>& sourceChosen,
+                         const std::function<void(int row, int entry)>& markerChosen,
+                         const std::function<void(int row, int swatch)>& swatchClicked) {
+    const int sourceX = 4 + kCaptionWidth;
+    const int markerX = sourceX + kSourceWidth + 2;
+    const int swatchX = markerX + kMarkerWidth + 4;
+    for (std::size_t k = 0; k < swatches.size(); ++k) {
+        QLabel* head = label(group, "", swatches[k], swatchX + kSwatchPitch * static_cast<int>(k) - 3,
+                             top - 16, kSwatchPitch + 2);
+        head->setAlignment(Qt::AlignCenter);
+        QFont small = head->font();
+        small.setPointSize(6);
+        head->setFont(small);
+    }
+    ChartRows rows;
+    for (int g = 0; g < kChartRows; ++g) {
+        const int y = top + kChartRowPitch * g;
+        const std::string caption = "Гр. " + std::string(g < 9 ? "0" : "") + std::to_string(g + 1) + ":";
+        label(group, "", caption, 4, y + 2, kCaptionWidth);
+        ChartRow& row = rows[static_cast<std::size_t>(g)];
+        row.source = comboBox(group, numberedName(names.source, g + 1, 2).constData(), sourceX, y,
+                              kSourceWidth);
+        row.marker = comboBox(group, numberedName(names.marker, g + 1, 2).constData(), markerX, y,
+                              kMarkerWidth);
+        for (int entry = 0; entry <= 8; ++entry) row.marker->addItem(markerIcon(entry), QString());
+        QObject::connect(row.source, &QComboBox::activated,
+                         [sourceChosen, g](int entry) { sourceChosen(g, entry); });
+        QObject::connect(row.marker, &QComboBox::activated,
+                         [markerChosen, g](int entry) { markerChosen(g, entry); });
+        for (std::size_t k = 0; k < swatches.size(); ++k) {
+            const QByteArray name =
+                numberedName(names.swatch, g + 1, 2) + QByteArray(swatches[k].data(),
+                                                                  static_cast<qsizetype>(swatches[k].size()));
+            row.swatches.push_back(new ColourSwatch(
+                group, name.constData(), swatchX + kSwatchPitch * static_cast<int>(k), y + 2,
+                kSwatchPitch - 3, 17, [swatchClicked, g, k] { swatchClicked(g, static_cast<int>(k)); }));
+        }
+    }
+    return rows;
+}
+
+void showChartSources(ChartRows& rows, const std::vector<std::string>& items,
+                      const std::array<int, kChartRows>& sources) {
+    for (std::size_t g = 0; g < rows.size(); ++g) {
+        QComboBox* combo = rows[g].source;
+        if (combo->count() != static_cast<int>(items.size())) {
+            const QSignalBlocker block(combo);
+            combo->clear();
+            for (const std::string& item : items) combo->addItem(qs(item));
+        }
+        setIndex(combo, sources[g]);
+    }
+}
+
+ScaleFields::ScaleFields(QGroupBox* group, const std::array<const char*, 14>& names,
+                         const std::array<std::string_view, 7>& captions,
+                         std::array<std::string, 14>& texts, std::function<void()> edited)
+    : texts_(texts) {
+    for (std::size_t q = 0; q < captions.size(); ++q) {
+        const int x = 6 + kScalePitch * static_cast<int>(q);
+        label(group, "", captions[q], x, 14, kScalePitch - 4, 15);
+        for (std::size_t side : {1u, 0u}) {  // the maximum above the minimum
+            const std::size_t f = 2 * q + side;
+            QLineEdit* e = lineEdit(group, names[f], x, side == 1 ? 30 : 52, kScalePitch - 6, 10);
+            QObject::connect(e, &QLineEdit::textEdited, [this, f, edited](const QString& text) {
+                texts_[f] = utf8(text);
+                edited();
+            });
+            fields_[f] = e;
+        }
+    }
+}
+
+void ScaleFields::show(const ChartScales& scales) {
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        setText(fields_[f], texts_[f]);
+        setMark(fields_[f], scales.bad[f] ? FieldMark::Invalid : FieldMark::Window);
+    }
+}
+
+bool chooseChartColour(QWidget* parent, Dialogs& dialogs, int& colour) {
+    const std::optional<int> chosen = dialogs.chooseColour(parent, colour);
+    if (!chosen) return false;
+    colour = *chosen;
+    return true;
+}
+
+void saveChartBitmap(QWidget* parent, Dialogs& dialogs, ChartPlot& plot, Station& station) {
+    const auto path = dialogs.saveFile(parent, {kChartBitmapTitle, kChartBitmapFilter, "bmp"});
+    if (!path || path->empty()) return;
+    if (!plot.saveBitmap(qs(*path))) station.messages.post(kChartBitmapFailed, MessageKind::Error);
+}
+
+}  // namespace vez::ui

@@ -1,0 +1,156 @@
+#include "ui/chart_plot.h"
+
+#include <qcustomplot.h>
+
+#include "ui/widgets.h"
+
+namespace vez::ui {
+namespace {
+
+// Markers are 2 px either side of the point, filled with the chart background.
+constexpr double kMarkerSize = 5;
+
+QCPScatterStyle::ScatterShape shapeOf(int style) {
+    static constexpr QCPScatterStyle::ScatterShape kShapes[] = {
+        QCPScatterStyle::ssCross,   QCPScatterStyle::ssPlus,   QCPScatterStyle::ssCircle,
+        QCPScatterStyle::ssDisc,    QCPScatterStyle::ssSquare, QCPScatterStyle::ssDiamond,
+        QCPScatterStyle::ssStar,    QCPScatterStyle::ssTriangle,
+    };
+    return style >= 0 && style < 8 ? kShapes[style] : QCPScatterStyle::ssNone;
+}
+
+// Ticks exactly every increment with a fixed number of minor ticks between them.
+class LadderTicker : public QCPAxisTickerFixed {
+public:
+    LadderTicker(double step, int minorTicks) : minorTicks_(minorTicks) {
+        setTickStep(step);
+        setScaleStrategy(ssNone);
+    }
+
+protected:
+    int getSubTickCount(double) override { return minorTicks_; }
+
+private:
+    int minorTicks_;
+};
+
+void applyAxis(QCPAxis* axis, const ChartAxis& a) {
+    axis->setLabel(qs(a.caption));
+    axis->setRange(a.min, a.max);
+    axis->setTickLabels(a.labels);
+    if (a.minorTicks >= 0 && a.increment > 0) {
+        axis->setTicker(QSharedPointer<QCPAxisTicker>(new LadderTicker(a.increment, a.minorTicks)));
+    } else {
+        QSharedPointer<QCPAxisTicker> ticker(new QCPAxisTicker);
+        ticker->setTickCount(12);
+        axis->setTicker(ticker);
+    }
+}
+
+QCPScatterStyle scatter(const SeriesStyle& style, int background) {
+    if (style.marker < 0) return QCPScatterStyle(QCPScatterStyle::ssNone);
+    return QCPScatterStyle(shapeOf(style.marker), fromBgr(style.colour), fromBgr(background),
+                           kMarkerSize);
+}
+
+}  // namespace
+
+ChartPlot::ChartPlot(QWidget* parent, const char* name, int pairs)
+    : plot_(new QCustomPlot(parent)) {
+    plot_->setObjectName(name);
+    plot_->setNoAntialiasingOnDrag(true);
+    plot_->plotLayout()->insertRow(0);
+    QFont titleFont = plot_->font();
+    titleFont.setBold(true);
+    title_ = new QCPTextElement(plot_, QString(), titleFont);
+    plot_->plotLayout()->addElement(0, 0, title_);
+    plot_->yAxis2->setVisible(true);
+    for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->yAxis2}) {
+        axis->grid()->setSubGridVisible(true);
+    }
+
+    series_.resize(static_cast<std::size_t>(2 * pairs));
+    for (int p = pairs - 1; p >= 0; --p) {
+        for (int side : {1, 0}) {
+            QCPAxis* value = side == 1 ? plot_->yAxis2 : plot_->yAxis;
+            Series& s = series_[static_cast<std::size_t>(2 * p + side)];
+            s.curve = new QCPCurve(plot_->xAxis, value);
+            s.graph = plot_->addGraph(plot_->xAxis, value);
+            s.graph->setAdaptiveSampling(true);
+            // "ChartRw00L" is pair 0's left graph, "ChartRw00LCurve" its curve.
+            const QByteArray seriesName =
+                numberedName(name, p, 2, side == 1 ? "R" : "L");
+            s.graph->setObjectName(seriesName);
+            s.curve->setObjectName(seriesName + "Curve");
+        }
+    }
+}
+
+void ChartPlot::setTitle(const QString& title) { title_->setText(title); }
+
+void ChartPlot::setAxes(const ChartAxis& left, const ChartAxis& right, const ChartAxis& bottom) {
+    applyAxis(plot_->yAxis, left);
+    applyAxis(plot_->yAxis2, right);
+    applyAxis(plot_->xAxis, bottom);
+}
+
+void ChartPlot::setColours(int background, int grid) {
+    background_ = background;
+    plot_->setBackground(QBrush(fromBgr(background)));
+    const QPen gridPen(fromBgr(grid), 0, Qt::DotLine);
+    for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->yAxis2}) {
+        axis->grid()->setPen(gridPen);
+        axis->grid()->setSubGridPen(gridPen);
+    }
+}
+
+void ChartPlot::setStyle(int index, const SeriesStyle& style) {
+    const Series& s = series_[static_cast<std::size_t>(index)];
+    const QPen pen(fromBgr(style.colour));
+    const QCPScatterStyle markers = scatter(style, background_);
+    s.graph->setPen(pen);
+    s.graph->setScatterStyle(markers);
+    s.curve->setPen(pen);
+    s.curve->setScatterStyle(markers);
+}
+
+void ChartPlot::setSeries(int index, const ChartSeries& series, bool xSorted) {
+    setStyle(index, series.style);
+    const Series& s = series_[static_cast<std::size_t>(index)];
+    const auto n = static_cast<qsizetype>(series.x.size());
+    if (xSorted) {
+        QVector<QCPGraphData> data(n);
+        for (qsizetype k = 0; k < n; ++k) {
+            data[k] = {series.x[static_cast<std::size_t>(k)], series.y[static_cast<std::size_t>(k)]};
+        }
+        s.graph->data()->set(data, true);
+        s.curve->data()->clear();
+    } else {
+        QVector<QCPCurveData> data(n);
+        for (qsizetype k = 0; k < n; ++k) {
+            data[k] = {static_cast<double>(k), series.x[static_cast<std::size_t>(k)],
+                       series.y[static_cast<std::size_t>(k)]};
+        }
+        s.curve->data()->set(data, true);
+        s.graph->data()->clear();
+    }
+}
+
+void ChartPlot::replot() { plot_->replot(); }
+
+bool ChartPlot::saveBitmap(const QString& path) { return plot_->saveBmp(path); }
+
+QIcon markerIcon(int entry) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::white);
+    QCPPainter painter(&picture);
+    painter.setPen(QPen(Qt::black));
+    painter.drawLine(QLineF(0, 8, 15, 8));
+    const int style = markerStyle(entry);
+    if (style >= 0) {
+        QCPScatterStyle(shapeOf(style), Qt::black, Qt::white, 9).drawShape(&painter, 8, 8);
+    }
+    return QIcon(picture);
+}
+
+}  // namespace vez::ui

@@ -1,0 +1,234 @@
+#include "ui/raw_chart_tab.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <qcustomplot.h>
+
+#include "core/settings_file.h"
+#include "recording/chart_commands.h"
+#include "recording/chart_sources.h"
+#include "recording/history.h"
+#include "recording/raw_chart.h"
+#include "ui/chart_plot.h"
+#include "ui/colour_swatch.h"
+#include "ui/dialogs.h"
+#include "ui/widgets.h"
+
+namespace vez::ui {
+namespace {
+
+constexpr int kRightColumn = 276;
+constexpr int kHoldOffTicks = 10;
+constexpr int kScaleGroupWidth = 444;
+constexpr int kStoredPitch = 20;
+
+constexpr std::array<int, 8> kCycleSteps = {-1000, -100, -10, -1, 1, 10, 100, 1000};
+constexpr std::array<const char*, 8> kStepTexts = {"<<<<", "<<<", "<<", "<", ">", ">>", ">>>", ">>>>"};
+constexpr std::array<const char*, 8> kStepNames = {"BBBB", "BBB", "BB", "B", "F", "FF", "FFF", "FFFF"};
+
+void fill(QComboBox* combo, const std::vector<std::string_view>& items) {
+    for (std::string_view item : items) combo->addItem(qs(item));
+}
+
+}  // namespace
+
+RawChartTab::RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
+                         std::function<void()> afterCommand)
+    : station_(station), dialogs_(dialogs), afterCommand_(std::move(afterCommand)), page_(page) {
+    chartGroup_ = groupBox(page, "GroupBxChrtRw", "", 0, 0, 900, 560);
+    plot_ = std::make_unique<ChartPlot>(chartGroup_, "ChartRw", 2 * kChartRows);
+
+    rowsGroup_ = groupBox(page, "GroupBxChrtRwSlct", " Выбор данных ", 0, 0, kRightColumn - 6, 372);
+    rows_ = buildChartRows(
+        rowsGroup_, 34, {"ComboBChrtRwSrc", "ComboBChrtRwPntsTp", "PanelChrtRw"},
+        {"U", "I", "P", "R", "ESR", "Q", "E"},
+        [this](int g, int entry) {
+            station_.rawChart.rows[static_cast<std::size_t>(g)].source = entry;
+            changed();
+        },
+        [this](int g, int entry) {
+            station_.rawChart.pointStyles[static_cast<std::size_t>(g)] = entry;
+            changed();
+        },
+        [this](int g, int k) {
+            RawChartRow& row = station_.rawChart.rows[static_cast<std::size_t>(g)];
+            if (chooseChartColour(page_, dialogs_, row.colours[static_cast<std::size_t>(k)])) {
+                changed();
+            }
+        });
+
+    optionsGroup_ = groupBox(page, "GroupBxChrtRwSttng", " Настройка отображения ", 0, 376,
+                             kRightColumn - 6, 100);
+    buildOptions(optionsGroup_);
+
+    scaleGroup_ = groupBox(page, "GroupBxChrtRwScl", " Масштаб ", 0, 0, kScaleGroupWidth, 76);
+    scales_ = std::make_unique<ScaleFields>(
+        scaleGroup_,
+        std::array<const char*, 14>{"EditChrtRwUMn", "EditChrtRwUMx", "EditChrtRwIMn",
+                                    "EditChrtRwIMx", "EditChrtRwPMn", "EditChrtRwPMx",
+                                    "EditChrtRwRMn", "EditChrtRwRMx", "EditChrtRwESRMn",
+                                    "EditChrtRwESRMx", "EditChrtRwQMn", "EditChrtRwQMx",
+                                    "EditChrtRwEMn", "EditChrtRwEMx"},
+        std::array<std::string_view, 7>{"U,В", "I,мА", "P,мВт", "R,кОм", "ESR,Ом", "Q,мАч",
+                                        "E,мВтч"},
+        station_.rawChart.scaleTexts, [this] { changed(); });
+
+    storedGroup_ = groupBox(page, "GroupBxHstRw", " Выбор сохраненных файлов RAW ", 0, 0, 600, 76);
+    buildStoredRows(storedGroup_);
+}
+
+RawChartTab::~RawChartTab() = default;
+
+void RawChartTab::buildOptions(QGroupBox* g) {
+    pair_ = comboBox(g, "ComboBChrtRwPrmSlct", 6, 18, 120);
+    fill(pair_, rawPairItems());
+    cycles_ = comboBox(g, "ComboBRwClkCnt", 132, 18, 124);
+    fill(cycles_, rawCycleModeItems());
+    points_ = comboBox(g, "ComboBRwDt", 6, 44, 120);
+    fill(points_, rawPointLimitItems());
+    const auto choose = [this](QComboBox* combo, int RawChartOptions::*field) {
+        QObject::connect(combo, &QComboBox::activated, [this, field](int index) {
+            station_.rawChart.*field = index;
+            changed();
+        });
+    };
+    choose(pair_, &RawChartOptions::parameter);
+    choose(cycles_, &RawChartOptions::cycleCount);
+    choose(points_, &RawChartOptions::dataChoice);
+
+    const auto colour = [this](int RawChartOptions::*field) {
+        return [this, field] {
+            if (chooseChartColour(page_, dialogs_, station_.rawChart.*field)) changed();
+        };
+    };
+    label(g, "", "Фон:", 134, 46, 30);
+    background_ = new ColourSwatch(g, "PanelChrtRwClrGnd", 166, 46, 22, 17,
+                                   colour(&RawChartOptions::background));
+    label(g, "", "Сетка:", 196, 46, 36);
+    grid_ = new ColourSwatch(g, "PanelChrtRwClrGrd", 234, 46, 22, 17, colour(&RawChartOptions::grid));
+
+    QPushButton* bmp = button(g, "BtnChrtRwBmp", ".bmp", 6, 70, 70, 23);
+    QObject::connect(bmp, &QPushButton::clicked, [this] {
+        saveChartBitmap(page_, dialogs_, *plot_, station_);
+        afterCommand_();
+    });
+    QPushButton* clear = button(g, "Button_ChrtRwClr", "Очистить", 82, 70, 80, 23);
+    QObject::connect(clear, &QPushButton::clicked, [this] {
+        clearRawChartViews(station_);
+        rebuild();
+        afterCommand_();
+    });
+}
+
+void RawChartTab::buildStoredRows(QGroupBox* g) {
+    label(g, "LabelHstRwClk", "Цикл:", 270, 0, 40, 14);
+    auto* area = new QScrollArea(g);
+    area->setObjectName("ScrollBxHstRw");
+    area->setGeometry(4, 15, 590, 58);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* rowsWidget = new QWidget;
+    rowsWidget->resize(572, kStoredPitch * kFileSlots);
+    for (int k = 1; k <= kFileSlots; ++k) {
+        const int y = kStoredPitch * (k - 1);
+        QPushButton* open = button(rowsWidget, numberedName("BttnHstRwFOpn", k).constData(),
+                                   "Ф" + std::to_string(k) + "...", 0, y, 40, 19);
+        QObject::connect(open, &QPushButton::clicked, [this, k] {
+            openStoredRaw(station_, k, dialogs_.openFile(page_, {kStoredRawTitle, kStoredFileFilter, "txt"}));
+            rebuild();
+            afterCommand_();
+        });
+        for (std::size_t b = 0; b < kCycleSteps.size(); ++b) {
+            const QByteArray name =
+                QByteArray("BttnHstRw") + kStepNames[b] + QByteArray::number(k);
+            QPushButton* step = button(rowsWidget, name.constData(), kStepTexts[b],
+                                       42 + 27 * static_cast<int>(b), y, 26, 19);
+            const int delta = kCycleSteps[b];
+            QObject::connect(step, &QPushButton::clicked, [this, k, delta] {
+                if (stepCycle(station_, kFileSlots + k - 1, delta)) rebuild();
+                afterCommand_();
+            });
+        }
+        const auto ki = static_cast<std::size_t>(k - 1);
+        slotCycles_[ki] = label(rowsWidget, numberedName("LblHstRwClk", k).constData(), "?", 262,
+                                y + 1, 54);
+        slotNames_[ki] = label(rowsWidget, numberedName("LblHstRwFNm", k).constData(),
+                               kNoStoredFile, 318, y + 1, 254);
+    }
+    area->setWidget(rowsWidget);
+}
+
+void RawChartTab::applyLayout(const WindowLayout& layout) {
+    const WindowLayout::Chart& c = layout.rawChart;
+    chartGroup_->resize(c.groupWidth, c.groupHeight);
+    plot_->widget()->setGeometry(2, 12, c.chartWidth, c.chartHeight);
+    const int right = c.groupWidth + 4;
+    rowsGroup_->move(right, 0);
+    optionsGroup_->move(right, rowsGroup_->height() + 4);
+    scaleGroup_->move(0, c.lowerGroupsTop);
+    const int storedX = kScaleGroupWidth + 4;
+    storedGroup_->setGeometry(storedX, c.lowerGroupsTop, layout.pageWidth - storedX - 8, 76);
+}
+
+void RawChartTab::changed() {
+    requestSettingsSave(station_);
+    rebuild();
+    afterCommand_();
+}
+
+void RawChartTab::holdOffTick() {
+    if (holdOff_ > 0) --holdOff_;
+}
+
+void RawChartTab::refresh() {
+    fitChartSources(station_);
+    std::array<int, kChartRows> sources{};
+    for (std::size_t g = 0; g < sources.size(); ++g) sources[g] = station_.rawChart.rows[g].source;
+    showChartSources(rows_, chartSourceItems(station_.device.deviceType), sources);
+    for (std::size_t g = 0; g < rows_.size(); ++g) {
+        setIndex(rows_[g].marker, station_.rawChart.pointStyles[g]);
+        for (std::size_t k = 0; k < rows_[g].swatches.size(); ++k) {
+            rows_[g].swatches[k]->setColour(station_.rawChart.rows[g].colours[k]);
+        }
+    }
+    setIndex(pair_, station_.rawChart.parameter);
+    setIndex(cycles_, station_.rawChart.cycleCount);
+    setIndex(points_, station_.rawChart.dataChoice);
+    background_->setColour(station_.rawChart.background);
+    grid_->setColour(station_.rawChart.grid);
+    scales_->show(rawChartScales(station_.rawChart));
+
+    const TextMeasure measure = labelMeasure();
+    for (int k = 1; k <= kFileSlots; ++k) {
+        const StoredRawRow row = storedRawRow(station_, k, measure);
+        setText(slotCycles_[static_cast<std::size_t>(k - 1)], row.cycle);
+        setText(slotNames_[static_cast<std::size_t>(k - 1)], row.name);
+    }
+
+    // A request while the tab is hidden is met when it is shown, which redraws anyway.
+    const bool requested = station_.views.rawChartRebuild;
+    station_.views.rawChartRebuild = false;
+    if (page_->isVisible() && (requested || holdOff_ == 0)) rebuild();
+}
+
+void RawChartTab::rebuild() {
+    const RawChartFigure figure = rawChartFigure(station_, bottom_);
+    bottom_ = figure.bottom;
+    plot_->setTitle(qs(figure.title));
+    plot_->setColours(figure.background, figure.grid);
+    plot_->setAxes(figure.left, figure.right, figure.bottom);
+    for (int s = 0; s < kRawChartSeries; ++s) {
+        // Group g's current cycle is pair 2g, its previous cycle pair 2g + 1.
+        const int group = s / 4, role = s % 4;
+        const bool previous = role == kLeftPrevious || role == kRightPrevious;
+        const bool right = role == kRightCurrent || role == kRightPrevious;
+        const int index = 2 * (2 * group + (previous ? 1 : 0)) + (right ? 1 : 0);
+        plot_->setSeries(index, figure.series[static_cast<std::size_t>(s)], figure.againstTime);
+    }
+    plot_->replot();
+    holdOff_ = kHoldOffTicks;
+}
+
+}  // namespace vez::ui

@@ -1,0 +1,71 @@
+#pragma once
+// "Графики": the raw-data chart, its data selection rows and options, the scale fields
+// and the rows of the stored RAW files with their cycle steps.
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "core/station.h"
+#include "core/window_layout.h"
+#include "recording/chart_axes.h"
+#include "ui/chart_controls.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QScrollArea;
+class QTimer;
+class QWidget;
+
+namespace vez::ui {
+
+class ChartPlot;
+class ColourSwatch;
+class Dialogs;
+
+class RawChartTab {
+public:
+    RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
+                std::function<void()> afterCommand);
+    ~RawChartTab();
+
+    void applyLayout(const WindowLayout& layout);
+    // The display refresh: source lists, scale marks, row labels, and the rebuild that
+    // is due while the tab shows.
+    void refresh();
+    // ChrtRwTmr: counts the rebuild hold-off down.
+    void holdOffTick();
+    void rebuild();
+
+    ChartPlot& plot() { return *plot_; }
+
+private:
+    void buildOptions(QGroupBox* group);
+    void buildStoredRows(QGroupBox* group);
+    void changed();  // any control of the tab: saved later, drawn now
+
+    Station& station_;
+    Dialogs& dialogs_;
+    std::function<void()> afterCommand_;
+    QWidget* page_;
+    QGroupBox* chartGroup_;
+    QGroupBox* rowsGroup_;
+    QGroupBox* optionsGroup_;
+    QGroupBox* scaleGroup_;
+    QGroupBox* storedGroup_;
+    std::unique_ptr<ChartPlot> plot_;
+    ChartRows rows_;
+    std::unique_ptr<ScaleFields> scales_;
+    QComboBox* pair_ = nullptr;
+    QComboBox* cycles_ = nullptr;
+    QComboBox* points_ = nullptr;
+    ColourSwatch* background_ = nullptr;
+    ColourSwatch* grid_ = nullptr;
+    std::array<QLabel*, kFileSlots> slotCycles_{};
+    std::array<QLabel*, kFileSlots> slotNames_{};
+    ChartAxis bottom_;    // what the time axis keeps past its ladder
+    int holdOff_ = 0;     // ticks of ChrtRwTmr before the refresh redraws again
+};
+
+}  // namespace vez::ui
