@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace vez {
 namespace {
@@ -30,7 +31,42 @@ std::string scientificText(double value, int decimals) {
     return toChars(value, std::chars_format::scientific, decimals);
 }
 
+namespace {
+
+// The plain decimals that result files are made of ("-3.9123", ".5", "12"), read without
+// the general parser: with at most 15 digits the digits and the power of ten are exact
+// doubles, so one division rounds exactly as from_chars does. Anything else: nullopt.
+std::optional<double> plainDecimal(std::string_view text) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t k = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++k;
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (++digits > 15) return std::nullopt;
+            if (point) ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    // "5." and "-" are left to the general parser.
+    if (digits == 0 || (point && decimals == 0)) return std::nullopt;
+    const double v = static_cast<double>(mantissa) / kPowers[decimals];
+    return negative ? -v : v;
+}
+
+}  // namespace
+
 std::optional<double> parseNumber(std::string_view text, std::chars_format format) {
+    if (const auto plain = plainDecimal(text)) return plain;
     double v = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, v, format);

@@ -20,6 +20,18 @@ ConnectionControl switchControl(Station& s) {
             s.switchState.switchLinkUp};
 }
 
+namespace {
+
+// A connection opened while the link counts as lost is closed by the next test tick
+// unless a frame came first. Timers that fire in the same event loop pass would close it
+// before it is even established, so a new connection gets one test tick more.
+void openWithGrace(ConnectionControl c, ByteChannel& channel) {
+    channel.open(c.address, c.port);
+    if (c.testTicks >= kLinkTimeoutTicks) c.testTicks = kLinkTimeoutTicks - 1;
+}
+
+}  // namespace
+
 void markLinkAlive(ConnectionControl c) {
     c.linkUp = true;
     c.attempts = 0;
@@ -42,7 +54,7 @@ void reconnectionTick(ConnectionControl c, ByteChannel& channel, MessageQueue& m
     if (!c.reconnectTimerEnabled || !c.autoConnect) return;
     if (++c.attempts <= kMaxConnectAttempts) {
         channel.close();
-        channel.open(c.address, c.port);
+        openWithGrace(c, channel);
         return;
     }
     // The link test counts again from zero and re-enables the timer, which then
@@ -59,7 +71,7 @@ ConnectionControlsView connectionControlsView(bool autoConnect) {
 
 void openConnection(ConnectionControl c, ByteChannel& channel) {
     c.attempts = 0;
-    channel.open(c.address, c.port);
+    openWithGrace(c, channel);
 }
 
 void closeConnection(ConnectionControl c, ByteChannel& channel) {

@@ -5,13 +5,9 @@
 #include <optional>
 
 #include "recording/chart_sources.h"
-#include "recording/raw_columns.h"
-#include "recording/time_field.h"
 
 namespace vez {
 namespace {
-
-constexpr std::size_t kHeaderSearchLines = 68;
 
 // What a series plots: the measured figures, the ones derived from them, the charge and
 // energy accumulated over the cycle or the step's own, and elapsed time.
@@ -98,87 +94,55 @@ std::optional<double> valueOf(Quantity q, const Sample& s) {
     return std::nullopt;
 }
 
-// The columns a pair reads besides the cycle and the time.
-struct Needs {
-    bool u = false, i = false, esr = false, q = false, e = false;
-};
-
-Needs needsOf(const Pair& pair) {
-    Needs n;
+// The figures a pair reads besides the cycle and the time.
+std::uint8_t needsOf(const Pair& pair) {
+    std::uint8_t n = 0;
     for (Quantity q : {pair.leftY, pair.rightY, pair.x}) {
-        n.u |= q == Q::U || q == Q::P || q == Q::R;
-        n.i |= q == Q::I || q == Q::P || q == Q::R;
-        n.esr |= q == Q::Esr;
-        n.q |= q == Q::CycleQ || q == Q::StepQ;
-        n.e |= q == Q::CycleE || q == Q::StepE;
+        if (q == Q::U || q == Q::P || q == Q::R) n |= kReadU;
+        if (q == Q::I || q == Q::P || q == Q::R) n |= kReadI;
+        if (q == Q::Esr) n |= kReadEsr;
+        if (q == Q::CycleQ || q == Q::StepQ) n |= kReadQ;
+        if (q == Q::CycleE || q == Q::StepE) n |= kReadE;
     }
     return n;
 }
 
-// Points of one series before the point limit, with the taken line each came from.
+// Points of one series before the point limit, with the taken line each came from
+// while a limit applies.
 struct SeriesBuffer {
     std::vector<double> x, y;
     std::vector<int> line;
     int lines = 0;  // lines taken by the walks that fed this series
+    bool limited = false;
 };
-
-// The time format named by a column header's time label; nullopt for any other label.
-std::optional<int> headerTimeFormat(std::string_view header) {
-    const std::string_view label = columnText(header, kTimeColumn);
-    for (int f = 0; f <= 4; ++f) {
-        if (label == columnText(rawColumnHeader(f), kTimeColumn) ||
-            label == columnText(clkColumnHeader(f), kTimeColumn)) {
-            return f;
-        }
-    }
-    return std::nullopt;
-}
-
-// The last column header among the first lines; nullptr without one.
-const std::string* columnHeader(const LineList& lines) {
-    const std::size_t searched = std::min(lines.size(), kHeaderSearchLines);
-    for (std::size_t k = searched; k-- > 0;) {
-        if (isColumnHeader(lines[k])) return &lines[k];
-    }
-    return nullptr;
-}
-
-bool readColumn(bool needed, std::string_view line, Column column, double& value) {
-    if (!needed) return true;
-    const auto v = readNumber(line, column);
-    if (v) value = *v;
-    return v.has_value();
-}
 
 // Walks the lines of the view's shown cycle from `start` seconds, adding each taken line
 // to the two series; returns the elapsed end time.
-double walkCycle(const RawView& view, const Pair& pair, double start, SeriesBuffer& left,
-                 SeriesBuffer& right) {
-    const std::string* header = columnHeader(view.lines);
-    if (!header || view.shownCycle < 0) return start;
-    const std::optional<int> format = headerTimeFormat(*header);
-    const Needs needs = needsOf(pair);
+double walkCycle(const ParsedRawView& view, long long shown, const Pair& pair, double start,
+                 SeriesBuffer& left, SeriesBuffer& right) {
+    if (!view.hasHeader || shown < 0) return start;
+    const std::uint8_t needs = needsOf(pair);
+    for (SeriesBuffer* b : {&left, &right}) {
+        b->x.reserve(b->x.size() + view.lines.size());
+        b->y.reserve(b->y.size() + view.lines.size());
+    }
     Sample s;
     s.elapsed = start;
     double lastTime = 0, lastQ = 0, lastE = 0;
     int taken = left.lines;
-    for (const std::string& line : view.lines) {
-        const auto cycle = readInteger(line, kCycleColumn);
-        if (!cycle || *cycle != view.shownCycle) continue;
-        if (!readColumn(needs.u, line, kVoltageColumn, s.u) ||
-            !readColumn(needs.i, line, kCurrentColumn, s.i) ||
-            !readColumn(needs.esr, line, kEsrColumn, s.esr) ||
-            !readColumn(needs.q, line, kChargeColumn, s.q) ||
-            !readColumn(needs.e, line, kEnergyColumn, s.e)) {
-            continue;
-        }
-        const double time = format ? readTimeField(columnText(line, kTimeColumn), *format) : 0.0;
+    for (const ParsedRawLine& line : view.lines) {
+        if (line.cycle != shown || (line.read & needs) != needs) continue;
+        s.u = line.u;
+        s.i = line.i;
+        s.esr = line.esr;
+        s.q = line.q;
+        s.e = line.e;
         // Within a step the increase is added; a step starts again from its own values.
-        const bool sameStep = time >= lastTime;
-        s.elapsed += sameStep ? time - lastTime : time;
+        const bool sameStep = line.time >= lastTime;
+        s.elapsed += sameStep ? line.time - lastTime : line.time;
         s.cycleQ += sameStep ? s.q - lastQ : s.q;
         s.cycleE += sameStep ? s.e - lastE : s.e;
-        lastTime = time;
+        lastTime = line.time;
         lastQ = s.q;
         lastE = s.e;
         const auto add = [&](SeriesBuffer& series, Quantity yq) {
@@ -187,7 +151,7 @@ double walkCycle(const RawView& view, const Pair& pair, double start, SeriesBuff
             if (!x || !y) return;
             series.x.push_back(*x);
             series.y.push_back(*y);
-            series.line.push_back(taken);
+            if (series.limited) series.line.push_back(taken);
         };
         add(left, pair.leftY);
         add(right, pair.rightY);
@@ -199,13 +163,22 @@ double walkCycle(const RawView& view, const Pair& pair, double start, SeriesBuff
 
 void fillSeries(ChartSeries& out, SeriesBuffer& in, int limitChoice, double xUnit) {
     const auto every = static_cast<int>(pointEvery(static_cast<std::size_t>(in.lines), limitChoice));
-    out.x.reserve(in.x.size() / static_cast<std::size_t>(every) + 1);
-    out.y.reserve(out.x.capacity());
-    for (std::size_t p = 0; p < in.x.size(); ++p) {
-        if (in.line[p] % every != 0) continue;
-        out.x.push_back(in.x[p] / xUnit);
-        out.y.push_back(in.y[p]);
+    if (every > 1) {
+        std::size_t kept = 0;
+        for (std::size_t p = 0; p < in.x.size(); ++p) {
+            if (in.line[p] % every != 0) continue;
+            in.x[kept] = in.x[p];
+            in.y[kept] = in.y[p];
+            ++kept;
+        }
+        in.x.resize(kept);
+        in.y.resize(kept);
     }
+    if (xUnit != 1) {
+        for (double& x : in.x) x /= xUnit;
+    }
+    out.x = std::move(in.x);
+    out.y = std::move(in.y);
 }
 
 }  // namespace
@@ -237,7 +210,8 @@ ChartScales rawChartScales(const RawChartOptions& options) {
                                                 kLimits, kLimits});
 }
 
-RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousBottom) {
+RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousBottom,
+                              RawLineCache& cache, const std::function<void()>& betweenGroups) {
     const RawChartOptions& options = station.rawChart;
     const Pair& pair =
         kPairs[static_cast<std::size_t>(std::clamp(options.parameter, 0, int{kPairs.size()} - 1))];
@@ -259,6 +233,7 @@ RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousB
 
     // Running cycles in groups 0..15; previous cycles drawn apart (from 0) in 16..31.
     std::array<SeriesBuffer, kRawChartSeries> buffers;
+    for (SeriesBuffer& b : buffers) b.limited = options.dataChoice != 0;
     double longest = 0;
     const int mode = options.cycleCount;
     for (int g = 0; g < kChartRows; ++g) {
@@ -266,21 +241,24 @@ RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousB
         const int view = chartSourceView(row.source);
         if (view < 0) continue;
         const RawView& current = station.views.raw[static_cast<std::size_t>(view)];
-        const RawView& previous = station.views.raw[static_cast<std::size_t>(view + 16)];
         if (current.shownCycle < 0) continue;
+        if (betweenGroups) betweenGroups();
         const auto series = [&](int role) -> SeriesBuffer& {
             return buffers[static_cast<std::size_t>(4 * g + role)];
+        };
+        const auto walk = [&](int v, double start, int leftRole, int rightRole) {
+            const RawView& raw = station.views.raw[static_cast<std::size_t>(v)];
+            return walkCycle(cache.parse(v, raw.lines), raw.shownCycle, pair, start,
+                             series(leftRole), series(rightRole));
         };
         double start = 0;
         if (mode == 1) {
             // One continuous curve: the running cycle goes on where the previous ended.
-            start = walkCycle(previous, pair, 0, series(kLeftCurrent), series(kRightCurrent));
+            start = walk(view + 16, 0, kLeftCurrent, kRightCurrent);
         } else if (mode == 2) {
-            longest = std::max(longest, walkCycle(previous, pair, 0, series(kLeftPrevious),
-                                                  series(kRightPrevious)));
+            longest = std::max(longest, walk(view + 16, 0, kLeftPrevious, kRightPrevious));
         }
-        longest = std::max(
-            longest, walkCycle(current, pair, start, series(kLeftCurrent), series(kRightCurrent)));
+        longest = std::max(longest, walk(view, start, kLeftCurrent, kRightCurrent));
     }
 
     double xUnit = 1;

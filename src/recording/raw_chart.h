@@ -3,12 +3,14 @@
 // chart's title, axes and 64 series. Live views and stored files go the same way.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/station.h"
 #include "recording/chart_axes.h"
+#include "recording/raw_line_cache.h"
 
 namespace vez {
 
@@ -25,8 +27,13 @@ struct RawChartFigure {
     std::array<ChartSeries, kRawChartSeries> series;
 };
 
-// `previousBottom` is what the time axis keeps once the elapsed time passes its ladder.
-RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousBottom);
+// `previousBottom` is what the time axis keeps once the elapsed time passes its ladder;
+// `cache` keeps the views' lines read between rebuilds. `betweenGroups` runs before each
+// group's views are read, so that a caller on the thread of the poll can serve it during
+// a long rebuild; it may change the views.
+RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousBottom,
+                              RawLineCache& cache,
+                              const std::function<void()>& betweenGroups = {});
 
 // The choice lists of the tab, in their order.
 const std::vector<std::string_view>& rawPairItems();

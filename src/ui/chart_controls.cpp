@@ -15,11 +15,11 @@
 namespace vez::ui {
 namespace {
 
-constexpr int kCaptionWidth = 40;
-constexpr int kSourceWidth = 76;
-constexpr int kMarkerWidth = 44;
-constexpr int kSwatchPitch = 17;
-constexpr int kScalePitch = 62;
+constexpr int kCaptionWidth = 38;
+constexpr int kSourceWidth = 70;
+constexpr int kMarkerWidth = 40;
+constexpr int kSwatchPitch = 15;
+constexpr int kScaleFieldWidth = 42;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ ChartRows buildChartRows(QGroupBox* group, int top, const ChartRowNames& names,
                          const std::function<void(int row, int swatch)>& swatchClicked) {
     const int sourceX = 4 + kCaptionWidth;
     const int markerX = sourceX + kSourceWidth + 2;
-    const int swatchX = markerX + kMarkerWidth + 4;
+    const int swatchX = markerX + kMarkerWidth + 3;
     for (std::size_t k = 0; k < swatches.size(); ++k) {
         QLabel* head = label(group, "", swatches[k], swatchX + kSwatchPitch * static_cast<int>(k) - 3,
                              top - 16, kSwatchPitch + 2);
@@ -83,18 +83,21 @@ ScaleFields::ScaleFields(QGroupBox* group, const std::array<const char*, 14>& na
                          const std::array<std::string_view, 7>& captions,
                          std::array<std::string, 14>& texts, std::function<void()> edited)
     : texts_(texts) {
+    int x = 6;
     for (std::size_t q = 0; q < captions.size(); ++q) {
-        const int x = 6 + kScalePitch * static_cast<int>(q);
-        label(group, "", captions[q], x, 14, kScalePitch - 4, 15);
-        for (std::size_t side : {1u, 0u}) {  // the maximum above the minimum
-            const std::size_t f = 2 * q + side;
-            QLineEdit* e = lineEdit(group, names[f], x, side == 1 ? 30 : 52, kScalePitch - 6, 10);
+        QLabel* caption = label(group, "", captions[q], x, 23);
+        x += caption->width() + 3;
+        for (std::size_t f : {2 * q, 2 * q + 1}) {
+            QLineEdit* e = lineEdit(group, names[f], x, 20, kScaleFieldWidth, 10);
+            x += kScaleFieldWidth + 2;
             QObject::connect(e, &QLineEdit::textEdited, [this, f, edited](const QString& text) {
                 texts_[f] = utf8(text);
                 edited();
             });
             fields_[f] = e;
         }
+        caption->setBuddy(fields_[2 * q]);
+        x += 8;
     }
 }
 

@@ -25,6 +25,8 @@ class ColourSwatch;
 class Dialogs;
 
 inline constexpr int kChartRowPitch = 21;
+// The scale group below the chart reaches the bottom of the page.
+inline constexpr int kLowerGroupHeight = 50;
 
 struct ChartRow {
     QComboBox* source = nullptr;
@@ -51,7 +53,7 @@ ChartRows buildChartRows(QGroupBox* group, int top, const ChartRowNames& names,
 void showChartSources(ChartRows& rows, const std::vector<std::string>& items,
                       const std::array<int, kChartRows>& sources);
 
-// Two fields per quantity, maximum above minimum, under the quantity's caption.
+// One line under the chart: per quantity its caption, the minimum and the maximum.
 class ScaleFields {
 public:
     // `names` are minimum then maximum per quantity, as the scale texts are stored.

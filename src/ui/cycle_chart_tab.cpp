@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "core/settings_file.h"
@@ -20,9 +21,9 @@ namespace vez::ui {
 namespace {
 
 constexpr int kRightColumn = 222;
-constexpr int kScaleGroupWidth = 444;
-constexpr int kStoredColumns = 3;
-constexpr int kStoredColumnWidth = 212;
+constexpr int kOptionsTop = 376;
+constexpr int kStoredTop = 500;
+constexpr int kStoredPitch = 20;
 
 void fill(QComboBox* combo, const std::vector<std::string_view>& items) {
     for (std::string_view item : items) combo->addItem(qs(item));
@@ -62,11 +63,11 @@ CycleChartTab::CycleChartTab(QWidget* page, Station& station, Dialogs& dialogs,
             }
         });
 
-    optionsGroup_ = groupBox(page, "GroupBxChrtCkSttng", " Настройка отображения ", 0, 376,
-                             kRightColumn - 6, 146);
+    optionsGroup_ = groupBox(page, "GroupBxChrtCkSttng", " Настройка отображения ", 0,
+                             kOptionsTop, kRightColumn - 6, 122);
     buildOptions(optionsGroup_);
 
-    scaleGroup_ = groupBox(page, "GroupBxChrtCkScl", " Масштаб ", 0, 0, kScaleGroupWidth, 76);
+    scaleGroup_ = groupBox(page, "GroupBxChrtCkScl", " Масштаб ", 0, 0, 900, kLowerGroupHeight);
     scales_ = std::make_unique<ScaleFields>(
         scaleGroup_,
         std::array<const char*, 14>{"EditChrtCkESRMn", "EditChrtCkESRMx", "EditChrtCkQMn",
@@ -78,8 +79,8 @@ CycleChartTab::CycleChartTab(QWidget* page, Station& station, Dialogs& dialogs,
                                         "EFe,%"},
         station_.cycleChart.scaleTexts, [this] { optionChanged(); });
 
-    storedGroup_ = groupBox(page, "GroupBxHstCk", " Выбор сохраненных файлов CLK ", 0, 0,
-                            kStoredColumns * kStoredColumnWidth + 8, 76);
+    storedGroup_ = groupBox(page, "GroupBxHstCk", " Выбор сохраненных файлов CLK ", 0,
+                            kStoredTop, kRightColumn - 6, 140);
     buildStoredRows(storedGroup_);
 }
 
@@ -121,19 +122,19 @@ void CycleChartTab::buildOptions(QGroupBox* g) {
             if (chooseChartColour(page_, dialogs_, station_.cycleChart.*field)) optionChanged();
         };
     };
-    label(g, "", "Фон:", 6, 94, 30);
-    background_ = new ColourSwatch(g, "PanelChrtCkClrGnd", 40, 94, 22, 17,
+    label(g, "", "Фон:", 6, 96, 26);
+    background_ = new ColourSwatch(g, "PanelChrtCkClrGnd", 32, 96, 18, 17,
                                    colour(&CycleChartOptions::background));
-    label(g, "", "Сетка:", 104, 94, 36);
-    grid_ = new ColourSwatch(g, "PanelChrtCkClrGrd", 142, 94, 22, 17,
+    label(g, "", "Сетка:", 54, 96, 34);
+    grid_ = new ColourSwatch(g, "PanelChrtCkClrGrd", 88, 96, 18, 17,
                              colour(&CycleChartOptions::grid));
 
-    QPushButton* bmp = button(g, "BtnChartAnBmp", ".bmp", 6, 118, 86, 23);
+    QPushButton* bmp = button(g, "BtnChartAnBmp", ".bmp", 110, 92, 38, 23);
     QObject::connect(bmp, &QPushButton::clicked, [this] {
         saveChartBitmap(page_, dialogs_, *plot_, station_);
         afterCommand_();
     });
-    QPushButton* clear = button(g, "Button_ChrtAnClr", "Очистить", 104, 118, 86, 23);
+    QPushButton* clear = button(g, "Button_ChrtAnClr", "Очистить", 150, 92, 62, 23);
     QObject::connect(clear, &QPushButton::clicked, [this] {
         clearCycleChartViews(station_);
         rebuild();
@@ -142,11 +143,16 @@ void CycleChartTab::buildOptions(QGroupBox* g) {
 }
 
 void CycleChartTab::buildStoredRows(QGroupBox* g) {
+    auto* area = new QScrollArea(g);
+    area->setObjectName("ScrollBxHstCk");
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rowsWidget = new QWidget;
+    rowsWidget->resize(kRightColumn - 26, kStoredPitch * kFileSlots);
     for (int k = 1; k <= kFileSlots; ++k) {
-        const int x = 4 + kStoredColumnWidth * ((k - 1) / kStoredColumns);
-        const int y = 15 + 20 * ((k - 1) % kStoredColumns);
-        QPushButton* open = button(g, numberedName("BttnHstAnFOpn", k).constData(),
-                                   "Ф" + std::to_string(k) + "...", x, y, 40, 19);
+        const int y = kStoredPitch * (k - 1);
+        QPushButton* open = button(rowsWidget, numberedName("BttnHstAnFOpn", k).constData(),
+                                   "Ф" + std::to_string(k) + "...", 0, y, 34, 19);
         QObject::connect(open, &QPushButton::clicked, [this, k] {
             openStoredClk(station_, k,
                           dialogs_.openFile(page_, {kStoredClkTitle, kStoredFileFilter, "txt"}));
@@ -154,9 +160,10 @@ void CycleChartTab::buildStoredRows(QGroupBox* g) {
             afterCommand_();
         });
         slotNames_[static_cast<std::size_t>(k - 1)] =
-            label(g, numberedName("LblHstAnFNm", k).constData(), kNoStoredFile, x + 44, y + 1,
-                  kStoredColumnWidth - 48);
+            label(rowsWidget, numberedName("LblHstAnFNm", k).constData(), kNoStoredFile, 38,
+                  y + 1, 162);
     }
+    area->setWidget(rowsWidget);
 }
 
 void CycleChartTab::applyLayout(const WindowLayout& layout) {
@@ -165,9 +172,12 @@ void CycleChartTab::applyLayout(const WindowLayout& layout) {
     plot_->widget()->setGeometry(2, 12, c.chartWidth, c.chartHeight);
     const int right = c.groupWidth + 4;
     rowsGroup_->move(right, 0);
-    optionsGroup_->move(right, rowsGroup_->height() + 4);
-    scaleGroup_->move(0, c.lowerGroupsTop);
-    storedGroup_->move(kScaleGroupWidth + 4, c.lowerGroupsTop);
+    optionsGroup_->move(right, kOptionsTop);
+    storedGroup_->setGeometry(right, kStoredTop, storedGroup_->width(),
+                              c.lowerGroupsTop + kLowerGroupHeight - kStoredTop);
+    storedGroup_->findChild<QScrollArea*>()->setGeometry(4, 16, storedGroup_->width() - 6,
+                                                         storedGroup_->height() - 18);
+    scaleGroup_->setGeometry(0, c.lowerGroupsTop, c.groupWidth, kLowerGroupHeight);
 }
 
 void CycleChartTab::reloadAll() {

@@ -1,6 +1,7 @@
 #include "ui/demo.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -54,6 +55,16 @@ private:
         return w;
     }
     void click(const char* name) { find(name)->click(); }
+    void type(const char* name, const char* text) {
+        auto* field = find<QLineEdit>(name);
+        field->setText(QString::fromUtf8(text));
+        emit field->textEdited(field->text());
+    }
+    void choose(const char* name, int entry) {
+        auto* combo = find<QComboBox>(name);
+        combo->setCurrentIndex(entry);
+        emit combo->activated(entry);
+    }
 
     void shoot(int tab, const std::string& name) {
         find<QTabWidget>("PageControl")->setCurrentIndex(tab);
@@ -82,6 +93,21 @@ private:
                  window_.TimerRdrTimer();
                  if (!find("BStart")->isEnabled()) throw std::runtime_error("cannot start");
                  click("BStart");
+                 // Both charts follow channel 1; the analysis shows ESR and discharged Q.
+                 choose("ComboBChrtRwSrc01", 9);
+                 choose("ComboBChrtRwPntsTp01", 3);
+                 choose("ComboBRwClkCnt", 1);
+                 choose("ComboBChrtCkSrc01", 9);
+                 choose("ComboBChrtCkPntsTp01", 5);
+                 choose("ComboBChrtCkPrmR", 1);
+                 if (!station().cycleChart.minusQE) click("CheckBmQmE");
+                 // Scales that suit the supercapacitor.
+                 type("EditChrtRwUMx", "3");
+                 type("EditChrtRwIMn", "-200");
+                 type("EditChrtRwIMx", "200");
+                 type("EditChrtCkESRMx", "0.02");
+                 type("EditChrtCkQMn", "0");
+                 type("EditChrtCkQMx", "10");
              }},
             {"run to the last cycle",
              [this, &ch] {

@@ -50,8 +50,12 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
     auto after = [this] { TimerRdrTimer(); };
     programTab_ = std::make_unique<ProgramTab>(page(pages_, "TabSheetPrg", "Задачи"), station_,
                                                *dialogs_, after);
+    // A long chart rebuild serves the poll tick when it falls due.
+    auto servePoll = [this] {
+        if (timersRunning_ && sincePoll_.elapsed() >= 10) Timer_100HzTimer();
+    };
     rawChartTab_ = std::make_unique<RawChartTab>(page(pages_, "TabSheetRw", "Графики"), station_,
-                                                 *dialogs_, after);
+                                                 *dialogs_, after, servePoll);
     resultsTab_ =
         std::make_unique<ResultsTab>(page(pages_, "TabSheetRslt", "Результаты"), station_, after);
     cycleChartTab_ = std::make_unique<CycleChartTab>(page(pages_, "TabSheetCk", "Анализ"), station_,
@@ -107,6 +111,7 @@ void MainWindow::buildTimers(bool start) {
 }
 
 void MainWindow::Timer_100HzTimer() {
+    sincePoll_.start();
     pollTick(station_, analyzer_, scanner_);
     syncReconnectTimers();
     messagesLater();

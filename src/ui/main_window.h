@@ -2,6 +2,7 @@
 // TMF, the workstation's main window: the page control with its five tabs, the eight
 // channel panels, the timers that drive the libraries' ticks, start-up and close.
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -76,6 +77,7 @@ private:
     bool firstActivation_ = true;
     bool showingMessages_ = false;
     bool timersRunning_ = true;  // off in widget tests, which drive the handlers
+    QElapsedTimer sincePoll_;
 
     QTabWidget* pages_;
     std::unique_ptr<ProgramTab> programTab_;

@@ -22,8 +22,10 @@ namespace {
 
 constexpr int kRightColumn = 276;
 constexpr int kHoldOffTicks = 10;
-constexpr int kScaleGroupWidth = 444;
-constexpr int kStoredPitch = 20;
+constexpr int kOptionsTop = 376;
+constexpr int kStoredTop = 476;
+// Each stored file takes two lines: its buttons and cycle, then its name.
+constexpr int kStoredPitch = 36;
 
 constexpr std::array<int, 8> kCycleSteps = {-1000, -100, -10, -1, 1, 10, 100, 1000};
 constexpr std::array<const char*, 8> kStepTexts = {"<<<<", "<<<", "<<", "<", ">", ">>", ">>>", ">>>>"};
@@ -36,8 +38,12 @@ void fill(QComboBox* combo, const std::vector<std::string_view>& items) {
 }  // namespace
 
 RawChartTab::RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
-                         std::function<void()> afterCommand)
-    : station_(station), dialogs_(dialogs), afterCommand_(std::move(afterCommand)), page_(page) {
+                         std::function<void()> afterCommand, std::function<void()> servePoll)
+    : station_(station),
+      dialogs_(dialogs),
+      afterCommand_(std::move(afterCommand)),
+      page_(page),
+      betweenGroups_(std::move(servePoll)) {
     chartGroup_ = groupBox(page, "GroupBxChrtRw", "", 0, 0, 900, 560);
     plot_ = std::make_unique<ChartPlot>(chartGroup_, "ChartRw", 2 * kChartRows);
 
@@ -60,11 +66,11 @@ RawChartTab::RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
             }
         });
 
-    optionsGroup_ = groupBox(page, "GroupBxChrtRwSttng", " Настройка отображения ", 0, 376,
-                             kRightColumn - 6, 100);
+    optionsGroup_ = groupBox(page, "GroupBxChrtRwSttng", " Настройка отображения ", 0,
+                             kOptionsTop, kRightColumn - 6, 98);
     buildOptions(optionsGroup_);
 
-    scaleGroup_ = groupBox(page, "GroupBxChrtRwScl", " Масштаб ", 0, 0, kScaleGroupWidth, 76);
+    scaleGroup_ = groupBox(page, "GroupBxChrtRwScl", " Масштаб ", 0, 0, 900, kLowerGroupHeight);
     scales_ = std::make_unique<ScaleFields>(
         scaleGroup_,
         std::array<const char*, 14>{"EditChrtRwUMn", "EditChrtRwUMx", "EditChrtRwIMn",
@@ -76,7 +82,8 @@ RawChartTab::RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
                                         "E,мВтч"},
         station_.rawChart.scaleTexts, [this] { changed(); });
 
-    storedGroup_ = groupBox(page, "GroupBxHstRw", " Выбор сохраненных файлов RAW ", 0, 0, 600, 76);
+    storedGroup_ = groupBox(page, "GroupBxHstRw", " Выбор сохраненных файлов RAW ", 0,
+                            kStoredTop, kRightColumn - 6, 160);
     buildStoredRows(storedGroup_);
 }
 
@@ -124,19 +131,22 @@ void RawChartTab::buildOptions(QGroupBox* g) {
 }
 
 void RawChartTab::buildStoredRows(QGroupBox* g) {
-    label(g, "LabelHstRwClk", "Цикл:", 270, 0, 40, 14);
+    label(g, "LabelHstRwClk", "Цикл:", 222, 0, 40, 14);
     auto* area = new QScrollArea(g);
     area->setObjectName("ScrollBxHstRw");
-    area->setGeometry(4, 15, 590, 58);
     area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rowsWidget = new QWidget;
-    rowsWidget->resize(572, kStoredPitch * kFileSlots);
+    rowsWidget->resize(kRightColumn - 30, kStoredPitch * kFileSlots);
+    QFont stepFont = rowsWidget->font();
+    stepFont.setPointSize(7);
     for (int k = 1; k <= kFileSlots; ++k) {
         const int y = kStoredPitch * (k - 1);
         QPushButton* open = button(rowsWidget, numberedName("BttnHstRwFOpn", k).constData(),
-                                   "Ф" + std::to_string(k) + "...", 0, y, 40, 19);
+                                   "Ф" + std::to_string(k) + "...", 0, y, 34, 19);
         QObject::connect(open, &QPushButton::clicked, [this, k] {
-            openStoredRaw(station_, k, dialogs_.openFile(page_, {kStoredRawTitle, kStoredFileFilter, "txt"}));
+            openStoredRaw(station_, k,
+                          dialogs_.openFile(page_, {kStoredRawTitle, kStoredFileFilter, "txt"}));
             rebuild();
             afterCommand_();
         });
@@ -144,7 +154,8 @@ void RawChartTab::buildStoredRows(QGroupBox* g) {
             const QByteArray name =
                 QByteArray("BttnHstRw") + kStepNames[b] + QByteArray::number(k);
             QPushButton* step = button(rowsWidget, name.constData(), kStepTexts[b],
-                                       42 + 27 * static_cast<int>(b), y, 26, 19);
+                                       36 + 23 * static_cast<int>(b), y, 23, 19);
+            step->setFont(stepFont);
             const int delta = kCycleSteps[b];
             QObject::connect(step, &QPushButton::clicked, [this, k, delta] {
                 if (stepCycle(station_, kFileSlots + k - 1, delta)) rebuild();
@@ -152,10 +163,10 @@ void RawChartTab::buildStoredRows(QGroupBox* g) {
             });
         }
         const auto ki = static_cast<std::size_t>(k - 1);
-        slotCycles_[ki] = label(rowsWidget, numberedName("LblHstRwClk", k).constData(), "?", 262,
-                                y + 1, 54);
+        slotCycles_[ki] = label(rowsWidget, numberedName("LblHstRwClk", k).constData(), "?",
+                                222, y + 1, 44);
         slotNames_[ki] = label(rowsWidget, numberedName("LblHstRwFNm", k).constData(),
-                               kNoStoredFile, 318, y + 1, 254);
+                               kNoStoredFile, 2, y + 19, 250, 15);
     }
     area->setWidget(rowsWidget);
 }
@@ -166,10 +177,12 @@ void RawChartTab::applyLayout(const WindowLayout& layout) {
     plot_->widget()->setGeometry(2, 12, c.chartWidth, c.chartHeight);
     const int right = c.groupWidth + 4;
     rowsGroup_->move(right, 0);
-    optionsGroup_->move(right, rowsGroup_->height() + 4);
-    scaleGroup_->move(0, c.lowerGroupsTop);
-    const int storedX = kScaleGroupWidth + 4;
-    storedGroup_->setGeometry(storedX, c.lowerGroupsTop, layout.pageWidth - storedX - 8, 76);
+    optionsGroup_->move(right, kOptionsTop);
+    storedGroup_->setGeometry(right, kStoredTop, storedGroup_->width(),
+                              c.lowerGroupsTop + kLowerGroupHeight - kStoredTop);
+    storedGroup_->findChild<QScrollArea*>()->setGeometry(4, 16, storedGroup_->width() - 6,
+                                                         storedGroup_->height() - 18);
+    scaleGroup_->setGeometry(0, c.lowerGroupsTop, c.groupWidth, kLowerGroupHeight);
 }
 
 void RawChartTab::changed() {
@@ -214,7 +227,7 @@ void RawChartTab::refresh() {
 }
 
 void RawChartTab::rebuild() {
-    const RawChartFigure figure = rawChartFigure(station_, bottom_);
+    const RawChartFigure figure = rawChartFigure(station_, bottom_, cache_, betweenGroups_);
     bottom_ = figure.bottom;
     plot_->setTitle(qs(figure.title));
     plot_->setColours(figure.background, figure.grid);
@@ -226,6 +239,7 @@ void RawChartTab::rebuild() {
         const bool right = role == kRightCurrent || role == kRightPrevious;
         const int index = 2 * (2 * group + (previous ? 1 : 0)) + (right ? 1 : 0);
         plot_->setSeries(index, figure.series[static_cast<std::size_t>(s)], figure.againstTime);
+        if (role == kRightPrevious && betweenGroups_) betweenGroups_();
     }
     plot_->replot();
     holdOff_ = kHoldOffTicks;

@@ -9,6 +9,7 @@
 #include "core/station.h"
 #include "core/window_layout.h"
 #include "recording/chart_axes.h"
+#include "recording/raw_line_cache.h"
 #include "ui/chart_controls.h"
 
 class QComboBox;
@@ -26,8 +27,10 @@ class Dialogs;
 
 class RawChartTab {
 public:
+    // `servePoll` runs between the groups of a rebuild, so that the poll tick stays on
+    // time while many lines are read.
     RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
-                std::function<void()> afterCommand);
+                std::function<void()> afterCommand, std::function<void()> servePoll);
     ~RawChartTab();
 
     void applyLayout(const WindowLayout& layout);
@@ -64,6 +67,8 @@ private:
     ColourSwatch* grid_ = nullptr;
     std::array<QLabel*, kFileSlots> slotCycles_{};
     std::array<QLabel*, kFileSlots> slotNames_{};
+    RawLineCache cache_;
+    std::function<void()> betweenGroups_;
     ChartAxis bottom_;    // what the time axis keeps past its ladder
     int holdOff_ = 0;     // ticks of ChrtRwTmr before the refresh redraws again
 };

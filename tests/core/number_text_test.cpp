@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace vez {
 namespace {
@@ -63,6 +69,27 @@ TEST(NumberText, ParsingTakesTheWholeTextOrNothing) {
     }
     EXPECT_FALSE(parseNumber("1e3", std::chars_format::fixed).has_value());
     EXPECT_EQ(parseNumber("-.25", std::chars_format::fixed), -0.25);
+}
+
+TEST(NumberText, PlainDecimalsReadToTheSameBitsAsTheGeneralParser) {
+    std::mt19937_64 random(7);
+    std::vector<std::string> texts = {"-0.0", "0", "5.", "-", "-.", "999999999999999",
+                                      "9999999999999999", "0.000000000000001", "3.8123"};
+    for (int k = 0; k < 20000; ++k) {
+        std::string digits = std::to_string(random() % 1000000000000000ull);
+        const std::size_t point = random() % (digits.size() + 1);
+        if (random() % 4) digits.insert(point, ".");
+        texts.push_back((random() % 2 ? "-" : "") + digits);
+    }
+    for (const std::string& t : texts) {
+        double expected = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), expected);
+        const bool whole = ec == std::errc() && end == t.data() + t.size();
+        const auto read = parseNumber(t);
+        ASSERT_EQ(read.has_value(), whole) << t;
+        if (!read) continue;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << t;
+    }
 }
 
 }  // namespace

@@ -249,6 +249,13 @@ TEST(LinkTest, ReconnectionReachesAListeningAnalyzer) {
     reconnectTick(s, ch);
     EXPECT_TRUE(peer.accept());
     EXPECT_EQ(s.device.connectAttempts, 1);
+    // A test tick in the same pass leaves the new connection its chance to answer; the
+    // next one closes it when no frame came.
+    linkTestTick(s, ch);
+    EXPECT_TRUE(ch.isOpen());
+    linkTestTick(s, ch);
+    EXPECT_FALSE(ch.isOpen());
+    EXPECT_EQ(s.device.linkTestTicks, 25);
 }
 
 TEST(LinkControls, LockedWhileAutomaticConnectionIsOn) {

@@ -32,12 +32,13 @@ protected:
         for (const RawPoint& p : points) raw.lines.push_back(rawLine(p));
         raw.shownCycle = points.empty() ? -1 : points.front().cycle;
     }
-    RawChartFigure figure() { return rawChartFigure(station, ChartAxis{}); }
+    RawChartFigure figure() { return rawChartFigure(station, ChartAxis{}, cache); }
     const ChartSeries& series(const RawChartFigure& f, int group, int role) {
         return f.series[static_cast<std::size_t>(4 * group + role)];
     }
 
     Station station;
+    RawLineCache cache;
 };
 
 TEST_F(RawChartTest, AViewWithoutHeaderOrShownCycleDrawsNothing) {
@@ -151,7 +152,7 @@ TEST_F(RawChartTest, TimeAxisTakesItsUnitAndLadderFromTheLongestCycle) {
     before.max = 480;
     before.increment = 20;
     before.minorTicks = 3;
-    f = rawChartFigure(station, before);
+    f = rawChartFigure(station, before, cache);
     EXPECT_EQ(f.bottom.caption, "Время, сут");
     EXPECT_EQ(f.bottom.max, 480);
     EXPECT_EQ(f.bottom.increment, 20);
@@ -193,6 +194,30 @@ TEST_F(RawChartTest, SeriesTakeTheGroupColoursMarkersAndScales) {
     EXPECT_DOUBLE_EQ(f.right.increment, 2.0 / 12);
     EXPECT_EQ(f.left.min, 1e-12);  // ESR against time starts just above 0
     EXPECT_EQ(f.left.max, 0.2);
+}
+
+TEST_F(RawChartTest, KeptLinesFollowAViewThatGrowsOrIsReplaced) {
+    const auto sameAsFresh = [&](const char* what) {
+        RawLineCache fresh;
+        const RawChartFigure kept = figure();
+        const RawChartFigure read = rawChartFigure(station, ChartAxis{}, fresh);
+        for (int s = 0; s < kRawChartSeries; ++s) {
+            EXPECT_EQ(kept.series[static_cast<std::size_t>(s)].x,
+                      read.series[static_cast<std::size_t>(s)].x) << what << s;
+            EXPECT_EQ(kept.series[static_cast<std::size_t>(s)].y,
+                      read.series[static_cast<std::size_t>(s)].y) << what << s;
+        }
+    };
+    fill(0, {{5, 10, 3.9}, {5, 20, 3.8}});
+    sameAsFresh("first");
+    station.views.raw[0].lines.push_back(rawLine({5, 30, 3.7}));
+    sameAsFresh("grown");
+    EXPECT_THAT(series(figure(), 0, kLeftCurrent).y, ElementsAre(3.9, 3.8, 3.7));
+    fill(0, {{5, 10, 2.9}, {5, 20, 2.8}, {5, 30, 2.7}});  // another file, as long
+    sameAsFresh("replaced");
+    fill(0, {{5, 10, 2.9}, {5, 20, 2.8}}, "m");  // the same lines in minutes
+    sameAsFresh("other unit");
+    EXPECT_THAT(series(figure(), 0, kLeftCurrent).x, ElementsAre(10, 20));  // minutes
 }
 
 TEST(ChartScales, FieldsThatDoNotReadOrLieOutsideCountAsZeroAndAreMarked) {
