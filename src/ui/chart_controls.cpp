@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include "core/settings_file.h"
 #include "recording/chart_commands.h"
@@ -106,6 +107,61 @@ void ScaleFields::show(const ChartScales& scales) {
         setText(fields_[f], texts_[f]);
         setMark(fields_[f], scales.bad[f] ? FieldMark::Invalid : FieldMark::Window);
     }
+}
+
+ChartFrame::ChartFrame(QWidget* page, const char* id, int columnWidth, int optionsHeight,
+                       std::string_view storedTitle, int storedRowsHeight) {
+    const QByteArray base = QByteArray("GroupBxChrt") + id;
+    chart = groupBox(page, base.constData(), "", 0, 0, 900, 560);
+    rows = groupBox(page, (base + "Slct").constData(), " Выбор данных ", 0, 0, columnWidth - 6,
+                    kRowsGroupHeight);
+    options = groupBox(page, (base + "Sttng").constData(), " Настройка отображения ", 0,
+                       kRowsGroupHeight + 4, columnWidth - 6, optionsHeight);
+    scale = groupBox(page, (base + "Scl").constData(), " Масштаб ", 0, 0, 900, kLowerGroupHeight);
+    stored = groupBox(page, (QByteArray("GroupBxHst") + id).constData(), storedTitle, 0,
+                      options->y() + optionsHeight + 4, columnWidth - 6, 140);
+    auto* area = new QScrollArea(stored);
+    area->setObjectName(QByteArray("ScrollBxHst") + id);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    storedRows = new QWidget;
+    storedRows->resize(columnWidth - 26, storedRowsHeight);
+    area->setWidget(storedRows);
+    storedArea_ = area;
+}
+
+void ChartFrame::place(const WindowLayout::Chart& c) {
+    chart->resize(c.groupWidth, c.groupHeight);
+    const int right = c.groupWidth + 4;
+    rows->move(right, 0);
+    options->move(right, options->y());
+    // The stored files take the column down to the bottom of the page.
+    stored->setGeometry(right, stored->y(), stored->width(),
+                        c.lowerGroupsTop + kLowerGroupHeight - stored->y());
+    storedArea_->setGeometry(4, 16, stored->width() - 6, stored->height() - 18);
+    scale->setGeometry(0, c.lowerGroupsTop, c.groupWidth, kLowerGroupHeight);
+}
+
+void fillChoices(QComboBox* combo, const std::vector<std::string_view>& items) {
+    for (std::string_view item : items) combo->addItem(qs(item));
+}
+
+ChartColours buildChartColours(QGroupBox* group, const char* id, int x, int y, int& background,
+                               int& grid, Dialogs& dialogs, std::function<void()> changed) {
+    const auto swatch = [&](const char* caption, const char* suffix, int& colour) {
+        QLabel* l = label(group, "", caption, x, y);
+        x += l->width() + 3;
+        const QByteArray name = QByteArray("PanelChrt") + id + suffix;
+        auto* s = new ColourSwatch(group, name.constData(), x, y, 18, 17,
+                                   [group, &dialogs, &colour, changed] {
+                                       if (chooseChartColour(group, dialogs, colour)) changed();
+                                   });
+        x += 24;
+        return s;
+    };
+    ColourSwatch* b = swatch("Фон:", "ClrGnd", background);
+    ColourSwatch* g = swatch("Сетка:", "ClrGrd", grid);
+    return {b, g};
 }
 
 bool chooseChartColour(QWidget* parent, Dialogs& dialogs, int& colour) {

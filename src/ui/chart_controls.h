@@ -3,6 +3,8 @@
 // marker list, colour swatches), the 14 scale fields, the background and grid swatches
 // and the bitmap export.
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QString>
 #include <array>
 #include <functional>
@@ -11,9 +13,9 @@
 #include <vector>
 
 #include "core/station.h"
+#include "core/window_layout.h"
 #include "recording/chart_axes.h"
 
-class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QWidget;
@@ -27,6 +29,7 @@ class Dialogs;
 inline constexpr int kChartRowPitch = 21;
 // The scale group below the chart reaches the bottom of the page.
 inline constexpr int kLowerGroupHeight = 50;
+inline constexpr int kRowsGroupHeight = 372;
 
 struct ChartRow {
     QComboBox* source = nullptr;
@@ -67,6 +70,55 @@ private:
     std::array<QLineEdit*, 14> fields_{};
     std::array<std::string, 14>& texts_;
 };
+
+// The groups of a chart tab: the chart with the scale line below it on the left; on the
+// right the data rows, the options and the stored files, whose rows scroll.
+class ChartFrame {
+public:
+    // `id` is "Rw" or "Ck" in the groups' names.
+    ChartFrame(QWidget* page, const char* id, int columnWidth, int optionsHeight,
+               std::string_view storedTitle, int storedRowsHeight);
+    void place(const WindowLayout::Chart& chart);
+
+    QGroupBox* chart;
+    QGroupBox* rows;
+    QGroupBox* options;
+    QGroupBox* scale;
+    QGroupBox* stored;
+    QWidget* storedRows;
+
+private:
+    QWidget* storedArea_;
+};
+
+void fillChoices(QComboBox* combo, const std::vector<std::string_view>& items);
+
+// A list or a check box that sets an option of the tab and reports the change.
+template <class Options>
+void bindChoice(QComboBox* combo, Options& options, int Options::*field,
+                std::function<void()> changed) {
+    QObject::connect(combo, &QComboBox::activated, [&options, field, changed](int index) {
+        options.*field = index;
+        changed();
+    });
+}
+template <class Options>
+void bindFlag(QCheckBox* box, Options& options, bool Options::*field,
+              std::function<void()> changed) {
+    QObject::connect(box, &QCheckBox::clicked, [&options, field, changed](bool checked) {
+        options.*field = checked;
+        changed();
+    });
+}
+
+// "Фон:" and "Сетка:" with their swatches from x on one line; a chosen colour is stored
+// in `background` or `grid` and reported.
+struct ChartColours {
+    ColourSwatch* background;
+    ColourSwatch* grid;
+};
+ChartColours buildChartColours(QGroupBox* group, const char* id, int x, int y, int& background,
+                               int& grid, Dialogs& dialogs, std::function<void()> changed);
 
 // Asks for a colour starting from `colour`; true when one was chosen.
 bool chooseChartColour(QWidget* parent, Dialogs& dialogs, int& colour);

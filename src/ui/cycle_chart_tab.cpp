@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 
 #include "core/settings_file.h"
@@ -21,13 +20,7 @@ namespace vez::ui {
 namespace {
 
 constexpr int kRightColumn = 222;
-constexpr int kOptionsTop = 376;
-constexpr int kStoredTop = 500;
 constexpr int kStoredPitch = 20;
-
-void fill(QComboBox* combo, const std::vector<std::string_view>& items) {
-    for (std::string_view item : items) combo->addItem(qs(item));
-}
 
 }  // namespace
 
@@ -37,15 +30,14 @@ CycleChartTab::CycleChartTab(QWidget* page, Station& station, Dialogs& dialogs,
       dialogs_(dialogs),
       refreshTimer_(refreshTimer),
       afterCommand_(std::move(afterCommand)),
-      page_(page) {
-    chartGroup_ = groupBox(page, "GroupBxChrtCk", "", 0, 0, 900, 560);
-    plot_ = std::make_unique<ChartPlot>(chartGroup_, "ChartCk", kChartRows);
+      page_(page),
+      frame_(page, "Ck", kRightColumn, 146, " Выбор сохраненных файлов CLK ",
+             kStoredPitch * kFileSlots) {
+    plot_ = std::make_unique<ChartPlot>(frame_.chart, "ChartCk", kChartRows);
     plot_->setTitle(qs(" Графики изменения параметров Объектов в зависимости от числа циклов "
                        "заряда-разряда "));
-
-    rowsGroup_ = groupBox(page, "GroupBxChrtCkSlct", " Выбор данных ", 0, 0, kRightColumn - 6, 372);
     rows_ = buildChartRows(
-        rowsGroup_, 34, {"ComboBChrtCkSrc", "ComboBChrtCkPntsTp", "PanelChrtCk"}, {"Л", "П"},
+        frame_.rows, 34, {"ComboBChrtCkSrc", "ComboBChrtCkPntsTp", "PanelChrtCk"}, {"Л", "П"},
         [this](int g, int entry) {
             station_.cycleChart.rows[static_cast<std::size_t>(g)].source = entry;
             station_.views.cycleChartReload[static_cast<std::size_t>(g)] = true;
@@ -62,14 +54,9 @@ CycleChartTab::CycleChartTab(QWidget* page, Station& station, Dialogs& dialogs,
                 optionChanged();
             }
         });
-
-    optionsGroup_ = groupBox(page, "GroupBxChrtCkSttng", " Настройка отображения ", 0,
-                             kOptionsTop, kRightColumn - 6, 122);
-    buildOptions(optionsGroup_);
-
-    scaleGroup_ = groupBox(page, "GroupBxChrtCkScl", " Масштаб ", 0, 0, 900, kLowerGroupHeight);
+    buildOptions(frame_.options);
     scales_ = std::make_unique<ScaleFields>(
-        scaleGroup_,
+        frame_.scale,
         std::array<const char*, 14>{"EditChrtCkESRMn", "EditChrtCkESRMx", "EditChrtCkQMn",
                                     "EditChrtCkQMx", "EditChrtCkEMn", "EditChrtCkEMx",
                                     "EditChrtCkCMn", "EditChrtCkCMx", "EditChrtCkIlkMn",
@@ -78,63 +65,39 @@ CycleChartTab::CycleChartTab(QWidget* page, Station& station, Dialogs& dialogs,
         std::array<std::string_view, 7>{"ESR,Ом", "Q,мАч", "E,мВтч", "C,Ф", "Ilk,мА", "EFq,%",
                                         "EFe,%"},
         station_.cycleChart.scaleTexts, [this] { optionChanged(); });
-
-    storedGroup_ = groupBox(page, "GroupBxHstCk", " Выбор сохраненных файлов CLK ", 0,
-                            kStoredTop, kRightColumn - 6, 140);
-    buildStoredRows(storedGroup_);
+    buildStoredRows();
 }
 
 CycleChartTab::~CycleChartTab() = default;
 
 void CycleChartTab::buildOptions(QGroupBox* g) {
+    CycleChartOptions& o = station_.cycleChart;
+    const auto reload = [this] { reloadAll(); };
     label(g, "", "Л:", 6, 20, 14);
     left_ = comboBox(g, "ComboBChrtCkPrmL", 22, 18, 70);
     label(g, "", "П:", 104, 20, 14);
     right_ = comboBox(g, "ComboBChrtCkPrmR", 120, 18, 70);
-    for (QComboBox* c : {left_, right_}) fill(c, cycleQuantityItems());
+    for (QComboBox* c : {left_, right_}) fillChoices(c, cycleQuantityItems());
     hide0_ = checkBox(g, "CheckB_Clk0Hd", "Скрть Ц0", 6, 44, 90);
     hide1_ = checkBox(g, "CheckB_Clk1Hd", "Скрть Ц1", 104, 44, 90);
     minusQE_ = checkBox(g, "CheckBmQmE", "-Q -E", 6, 68, 90);
     points_ = comboBox(g, "ComboBCkDt", 104, 66, 86);
-    fill(points_, cyclePointLimitItems());
+    fillChoices(points_, cyclePointLimitItems());
+    bindChoice(left_, o, &CycleChartOptions::parameterLeft, reload);
+    bindChoice(right_, o, &CycleChartOptions::parameterRight, reload);
+    bindChoice(points_, o, &CycleChartOptions::pointCount, reload);
+    bindFlag(hide0_, o, &CycleChartOptions::hideCycle0, reload);
+    bindFlag(hide1_, o, &CycleChartOptions::hideCycle1, reload);
+    bindFlag(minusQE_, o, &CycleChartOptions::minusQE, reload);
+    colours_ = buildChartColours(g, "Ck", 6, 96, o.background, o.grid, dialogs_,
+                                 [this] { optionChanged(); });
 
-    const auto choose = [this](QComboBox* combo, int CycleChartOptions::*field) {
-        QObject::connect(combo, &QComboBox::activated, [this, field](int index) {
-            station_.cycleChart.*field = index;
-            reloadAll();
-        });
-    };
-    choose(left_, &CycleChartOptions::parameterLeft);
-    choose(right_, &CycleChartOptions::parameterRight);
-    choose(points_, &CycleChartOptions::pointCount);
-    const auto flag = [this](QCheckBox* box, bool CycleChartOptions::*field) {
-        QObject::connect(box, &QCheckBox::clicked, [this, field](bool checked) {
-            station_.cycleChart.*field = checked;
-            reloadAll();
-        });
-    };
-    flag(hide0_, &CycleChartOptions::hideCycle0);
-    flag(hide1_, &CycleChartOptions::hideCycle1);
-    flag(minusQE_, &CycleChartOptions::minusQE);
-
-    const auto colour = [this](int CycleChartOptions::*field) {
-        return [this, field] {
-            if (chooseChartColour(page_, dialogs_, station_.cycleChart.*field)) optionChanged();
-        };
-    };
-    label(g, "", "Фон:", 6, 96, 26);
-    background_ = new ColourSwatch(g, "PanelChrtCkClrGnd", 32, 96, 18, 17,
-                                   colour(&CycleChartOptions::background));
-    label(g, "", "Сетка:", 54, 96, 34);
-    grid_ = new ColourSwatch(g, "PanelChrtCkClrGrd", 88, 96, 18, 17,
-                             colour(&CycleChartOptions::grid));
-
-    QPushButton* bmp = button(g, "BtnChartAnBmp", ".bmp", 110, 92, 38, 23);
+    QPushButton* bmp = button(g, "BtnChartAnBmp", ".bmp", 6, 118, 86, 23);
     QObject::connect(bmp, &QPushButton::clicked, [this] {
         saveChartBitmap(page_, dialogs_, *plot_, station_);
         afterCommand_();
     });
-    QPushButton* clear = button(g, "Button_ChrtAnClr", "Очистить", 150, 92, 62, 23);
+    QPushButton* clear = button(g, "Button_ChrtAnClr", "Очистить", 104, 118, 86, 23);
     QObject::connect(clear, &QPushButton::clicked, [this] {
         clearCycleChartViews(station_);
         rebuild();
@@ -142,13 +105,8 @@ void CycleChartTab::buildOptions(QGroupBox* g) {
     });
 }
 
-void CycleChartTab::buildStoredRows(QGroupBox* g) {
-    auto* area = new QScrollArea(g);
-    area->setObjectName("ScrollBxHstCk");
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* rowsWidget = new QWidget;
-    rowsWidget->resize(kRightColumn - 26, kStoredPitch * kFileSlots);
+void CycleChartTab::buildStoredRows() {
+    QWidget* rowsWidget = frame_.storedRows;
     for (int k = 1; k <= kFileSlots; ++k) {
         const int y = kStoredPitch * (k - 1);
         QPushButton* open = button(rowsWidget, numberedName("BttnHstAnFOpn", k).constData(),
@@ -163,21 +121,12 @@ void CycleChartTab::buildStoredRows(QGroupBox* g) {
             label(rowsWidget, numberedName("LblHstAnFNm", k).constData(), kNoStoredFile, 38,
                   y + 1, 162);
     }
-    area->setWidget(rowsWidget);
 }
 
 void CycleChartTab::applyLayout(const WindowLayout& layout) {
-    const WindowLayout::Chart& c = layout.cycleChart;
-    chartGroup_->resize(c.groupWidth, c.groupHeight);
-    plot_->widget()->setGeometry(2, 12, c.chartWidth, c.chartHeight);
-    const int right = c.groupWidth + 4;
-    rowsGroup_->move(right, 0);
-    optionsGroup_->move(right, kOptionsTop);
-    storedGroup_->setGeometry(right, kStoredTop, storedGroup_->width(),
-                              c.lowerGroupsTop + kLowerGroupHeight - kStoredTop);
-    storedGroup_->findChild<QScrollArea*>()->setGeometry(4, 16, storedGroup_->width() - 6,
-                                                         storedGroup_->height() - 18);
-    scaleGroup_->setGeometry(0, c.lowerGroupsTop, c.groupWidth, kLowerGroupHeight);
+    frame_.place(layout.cycleChart);
+    plot_->widget()->setGeometry(2, 12, layout.cycleChart.chartWidth,
+                                 layout.cycleChart.chartHeight);
 }
 
 void CycleChartTab::reloadAll() {
@@ -220,8 +169,8 @@ void CycleChartTab::refresh() {
     setChecked(hide0_, station_.cycleChart.hideCycle0);
     setChecked(hide1_, station_.cycleChart.hideCycle1);
     setChecked(minusQE_, station_.cycleChart.minusQE);
-    background_->setColour(station_.cycleChart.background);
-    grid_->setColour(station_.cycleChart.grid);
+    colours_.background->setColour(station_.cycleChart.background);
+    colours_.grid->setColour(station_.cycleChart.grid);
     scales_->show(cycleChartScales(station_.cycleChart));
     const TextMeasure measure = labelMeasure();
     for (int k = 1; k <= kFileSlots; ++k) {

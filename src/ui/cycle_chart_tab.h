@@ -44,7 +44,7 @@ public:
 
 private:
     void buildOptions(QGroupBox* group);
-    void buildStoredRows(QGroupBox* group);
+    void buildStoredRows();
     void reloadAll();  // a quantity or option changed: every group again
     void optionChanged();
 
@@ -53,11 +53,7 @@ private:
     QTimer* refreshTimer_;
     std::function<void()> afterCommand_;
     QWidget* page_;
-    QGroupBox* chartGroup_;
-    QGroupBox* rowsGroup_;
-    QGroupBox* optionsGroup_;
-    QGroupBox* scaleGroup_;
-    QGroupBox* storedGroup_;
+    ChartFrame frame_;
     std::unique_ptr<ChartPlot> plot_;
     CycleChartState state_;
     ChartRows rows_;
@@ -68,8 +64,7 @@ private:
     QCheckBox* hide0_ = nullptr;
     QCheckBox* hide1_ = nullptr;
     QCheckBox* minusQE_ = nullptr;
-    ColourSwatch* background_ = nullptr;
-    ColourSwatch* grid_ = nullptr;
+    ChartColours colours_{};
     std::array<QLabel*, kFileSlots> slotNames_{};
     int timerStartsSeen_ = 0;
 };

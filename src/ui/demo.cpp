@@ -126,6 +126,13 @@ private:
              [this] { return station().programSet.programs[0].rawFileName.empty(); }, 60000,
              [this] {
                  shoot(2, "vez-results-after-stop");
+                 // A stored part beside the channel: cycle 2 of this test in "Ф1...".
+                 script_->files.push_back(options_.outDir + "/demo-00000002.txt");
+                 click("BttnHstRwFOpn1");
+                 choose("ComboBChrtRwSrc02", 1);
+                 choose("ComboBChrtRwPntsTp02", 0);
+                 choose("ComboBRwClkCnt", 0);
+                 shoot(1, "vez-grafiki-stored");
                  window_.close();
              }},
         };

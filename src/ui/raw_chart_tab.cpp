@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <qcustomplot.h>
 
 #include "core/settings_file.h"
@@ -22,18 +21,12 @@ namespace {
 
 constexpr int kRightColumn = 276;
 constexpr int kHoldOffTicks = 10;
-constexpr int kOptionsTop = 376;
-constexpr int kStoredTop = 476;
 // Each stored file takes two lines: its buttons and cycle, then its name.
 constexpr int kStoredPitch = 36;
 
 constexpr std::array<int, 8> kCycleSteps = {-1000, -100, -10, -1, 1, 10, 100, 1000};
 constexpr std::array<const char*, 8> kStepTexts = {"<<<<", "<<<", "<<", "<", ">", ">>", ">>>", ">>>>"};
 constexpr std::array<const char*, 8> kStepNames = {"BBBB", "BBB", "BB", "B", "F", "FF", "FFF", "FFFF"};
-
-void fill(QComboBox* combo, const std::vector<std::string_view>& items) {
-    for (std::string_view item : items) combo->addItem(qs(item));
-}
 
 }  // namespace
 
@@ -43,13 +36,12 @@ RawChartTab::RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
       dialogs_(dialogs),
       afterCommand_(std::move(afterCommand)),
       page_(page),
+      frame_(page, "Rw", kRightColumn, 98, " Выбор сохраненных файлов RAW ",
+             kStoredPitch * kFileSlots),
       betweenGroups_(std::move(servePoll)) {
-    chartGroup_ = groupBox(page, "GroupBxChrtRw", "", 0, 0, 900, 560);
-    plot_ = std::make_unique<ChartPlot>(chartGroup_, "ChartRw", 2 * kChartRows);
-
-    rowsGroup_ = groupBox(page, "GroupBxChrtRwSlct", " Выбор данных ", 0, 0, kRightColumn - 6, 372);
+    plot_ = std::make_unique<ChartPlot>(frame_.chart, "ChartRw", 2 * kChartRows);
     rows_ = buildChartRows(
-        rowsGroup_, 34, {"ComboBChrtRwSrc", "ComboBChrtRwPntsTp", "PanelChrtRw"},
+        frame_.rows, 34, {"ComboBChrtRwSrc", "ComboBChrtRwPntsTp", "PanelChrtRw"},
         {"U", "I", "P", "R", "ESR", "Q", "E"},
         [this](int g, int entry) {
             station_.rawChart.rows[static_cast<std::size_t>(g)].source = entry;
@@ -65,14 +57,9 @@ RawChartTab::RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
                 changed();
             }
         });
-
-    optionsGroup_ = groupBox(page, "GroupBxChrtRwSttng", " Настройка отображения ", 0,
-                             kOptionsTop, kRightColumn - 6, 98);
-    buildOptions(optionsGroup_);
-
-    scaleGroup_ = groupBox(page, "GroupBxChrtRwScl", " Масштаб ", 0, 0, 900, kLowerGroupHeight);
+    buildOptions(frame_.options);
     scales_ = std::make_unique<ScaleFields>(
-        scaleGroup_,
+        frame_.scale,
         std::array<const char*, 14>{"EditChrtRwUMn", "EditChrtRwUMx", "EditChrtRwIMn",
                                     "EditChrtRwIMx", "EditChrtRwPMn", "EditChrtRwPMx",
                                     "EditChrtRwRMn", "EditChrtRwRMx", "EditChrtRwESRMn",
@@ -81,41 +68,24 @@ RawChartTab::RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
         std::array<std::string_view, 7>{"U,В", "I,мА", "P,мВт", "R,кОм", "ESR,Ом", "Q,мАч",
                                         "E,мВтч"},
         station_.rawChart.scaleTexts, [this] { changed(); });
-
-    storedGroup_ = groupBox(page, "GroupBxHstRw", " Выбор сохраненных файлов RAW ", 0,
-                            kStoredTop, kRightColumn - 6, 160);
-    buildStoredRows(storedGroup_);
+    buildStoredRows();
 }
 
 RawChartTab::~RawChartTab() = default;
 
 void RawChartTab::buildOptions(QGroupBox* g) {
+    RawChartOptions& o = station_.rawChart;
+    const auto changed = [this] { this->changed(); };
     pair_ = comboBox(g, "ComboBChrtRwPrmSlct", 6, 18, 120);
-    fill(pair_, rawPairItems());
+    fillChoices(pair_, rawPairItems());
+    bindChoice(pair_, o, &RawChartOptions::parameter, changed);
     cycles_ = comboBox(g, "ComboBRwClkCnt", 132, 18, 124);
-    fill(cycles_, rawCycleModeItems());
+    fillChoices(cycles_, rawCycleModeItems());
+    bindChoice(cycles_, o, &RawChartOptions::cycleCount, changed);
     points_ = comboBox(g, "ComboBRwDt", 6, 44, 120);
-    fill(points_, rawPointLimitItems());
-    const auto choose = [this](QComboBox* combo, int RawChartOptions::*field) {
-        QObject::connect(combo, &QComboBox::activated, [this, field](int index) {
-            station_.rawChart.*field = index;
-            changed();
-        });
-    };
-    choose(pair_, &RawChartOptions::parameter);
-    choose(cycles_, &RawChartOptions::cycleCount);
-    choose(points_, &RawChartOptions::dataChoice);
-
-    const auto colour = [this](int RawChartOptions::*field) {
-        return [this, field] {
-            if (chooseChartColour(page_, dialogs_, station_.rawChart.*field)) changed();
-        };
-    };
-    label(g, "", "Фон:", 134, 46, 30);
-    background_ = new ColourSwatch(g, "PanelChrtRwClrGnd", 166, 46, 22, 17,
-                                   colour(&RawChartOptions::background));
-    label(g, "", "Сетка:", 196, 46, 36);
-    grid_ = new ColourSwatch(g, "PanelChrtRwClrGrd", 234, 46, 22, 17, colour(&RawChartOptions::grid));
+    fillChoices(points_, rawPointLimitItems());
+    bindChoice(points_, o, &RawChartOptions::dataChoice, changed);
+    colours_ = buildChartColours(g, "Rw", 134, 46, o.background, o.grid, dialogs_, changed);
 
     QPushButton* bmp = button(g, "BtnChrtRwBmp", ".bmp", 6, 70, 70, 23);
     QObject::connect(bmp, &QPushButton::clicked, [this] {
@@ -130,14 +100,9 @@ void RawChartTab::buildOptions(QGroupBox* g) {
     });
 }
 
-void RawChartTab::buildStoredRows(QGroupBox* g) {
-    label(g, "LabelHstRwClk", "Цикл:", 222, 0, 40, 14);
-    auto* area = new QScrollArea(g);
-    area->setObjectName("ScrollBxHstRw");
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* rowsWidget = new QWidget;
-    rowsWidget->resize(kRightColumn - 30, kStoredPitch * kFileSlots);
+void RawChartTab::buildStoredRows() {
+    label(frame_.stored, "LabelHstRwClk", "Цикл:", 222, 0, 40, 14);
+    QWidget* rowsWidget = frame_.storedRows;
     QFont stepFont = rowsWidget->font();
     stepFont.setPointSize(7);
     for (int k = 1; k <= kFileSlots; ++k) {
@@ -168,21 +133,11 @@ void RawChartTab::buildStoredRows(QGroupBox* g) {
         slotNames_[ki] = label(rowsWidget, numberedName("LblHstRwFNm", k).constData(),
                                kNoStoredFile, 2, y + 19, 250, 15);
     }
-    area->setWidget(rowsWidget);
 }
 
 void RawChartTab::applyLayout(const WindowLayout& layout) {
-    const WindowLayout::Chart& c = layout.rawChart;
-    chartGroup_->resize(c.groupWidth, c.groupHeight);
-    plot_->widget()->setGeometry(2, 12, c.chartWidth, c.chartHeight);
-    const int right = c.groupWidth + 4;
-    rowsGroup_->move(right, 0);
-    optionsGroup_->move(right, kOptionsTop);
-    storedGroup_->setGeometry(right, kStoredTop, storedGroup_->width(),
-                              c.lowerGroupsTop + kLowerGroupHeight - kStoredTop);
-    storedGroup_->findChild<QScrollArea*>()->setGeometry(4, 16, storedGroup_->width() - 6,
-                                                         storedGroup_->height() - 18);
-    scaleGroup_->setGeometry(0, c.lowerGroupsTop, c.groupWidth, kLowerGroupHeight);
+    frame_.place(layout.rawChart);
+    plot_->widget()->setGeometry(2, 12, layout.rawChart.chartWidth, layout.rawChart.chartHeight);
 }
 
 void RawChartTab::changed() {
@@ -209,8 +164,8 @@ void RawChartTab::refresh() {
     setIndex(pair_, station_.rawChart.parameter);
     setIndex(cycles_, station_.rawChart.cycleCount);
     setIndex(points_, station_.rawChart.dataChoice);
-    background_->setColour(station_.rawChart.background);
-    grid_->setColour(station_.rawChart.grid);
+    colours_.background->setColour(station_.rawChart.background);
+    colours_.grid->setColour(station_.rawChart.grid);
     scales_->show(rawChartScales(station_.rawChart));
 
     const TextMeasure measure = labelMeasure();

@@ -15,7 +15,6 @@
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QScrollArea;
 class QTimer;
 class QWidget;
 
@@ -45,26 +44,21 @@ public:
 
 private:
     void buildOptions(QGroupBox* group);
-    void buildStoredRows(QGroupBox* group);
+    void buildStoredRows();
     void changed();  // any control of the tab: saved later, drawn now
 
     Station& station_;
     Dialogs& dialogs_;
     std::function<void()> afterCommand_;
     QWidget* page_;
-    QGroupBox* chartGroup_;
-    QGroupBox* rowsGroup_;
-    QGroupBox* optionsGroup_;
-    QGroupBox* scaleGroup_;
-    QGroupBox* storedGroup_;
+    ChartFrame frame_;
     std::unique_ptr<ChartPlot> plot_;
     ChartRows rows_;
     std::unique_ptr<ScaleFields> scales_;
     QComboBox* pair_ = nullptr;
     QComboBox* cycles_ = nullptr;
     QComboBox* points_ = nullptr;
-    ColourSwatch* background_ = nullptr;
-    ColourSwatch* grid_ = nullptr;
+    ChartColours colours_{};
     std::array<QLabel*, kFileSlots> slotCycles_{};
     std::array<QLabel*, kFileSlots> slotNames_{};
     RawLineCache cache_;
