@@ -13,6 +13,7 @@
 #include "core/options.h"
 #include "core/program_set.h"
 #include "core/recording_state.h"
+#include "core/service_state.h"
 
 namespace vez {
 
@@ -63,6 +64,10 @@ struct Station {
 
     std::array<ChannelRecording, kChannels> recording;
     ResultViews views;
+
+    ServiceRun serviceRun;
+    ReferenceMeter meter;
+    SupplyControl supply;
 
     MessageQueue messages;
     StationHooks hooks;

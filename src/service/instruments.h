@@ -1,0 +1,30 @@
+#pragma once
+// The DM3068 reference multimeter and the M8812 supply on their serial ports: opening
+// and closing with the instrument's check box, the 750 ms serial tick with one command
+// per instrument, the meter's replies and its display.
+
+#include <optional>
+#include <string_view>
+
+#include "core/serial_channel.h"
+#include "core/station.h"
+
+namespace vez {
+
+inline constexpr const char* kPortOk = "Ok";
+inline constexpr const char* kPortFailed = "Ошибка!";
+
+// Range 1..11 of the meter's table: sent before the next query; its unit at once.
+void requestMeterRange(Station& station, int index);
+// One of 0.25, 0.5, 1, 2, 3, 4.5 and 5 V, then the output on.
+void requestSupplyVoltage(Station& station, double volts);
+void requestSupplyOff(Station& station);
+
+// A reply in one of the two accepted shapes, read as a number; nullopt otherwise.
+std::optional<double> meterReplyValue(std::string_view bytes);
+
+// RSTmr, every 750 ms: ports follow their check boxes, then the meter's dialogue, then
+// the supply's.
+void serialTick(Station& station, SerialChannel& meter, SerialChannel& supply);
+
+}  // namespace vez
