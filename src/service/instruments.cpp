@@ -11,23 +11,24 @@ namespace {
 constexpr std::size_t kPortBuffer = 64;
 
 struct MeterRange {
+    std::string_view caption;
     std::string_view command;
     std::string_view unit;
 };
 
 // In sending priority; index 1..11 as the buttons and the procedures name them.
 constexpr std::array<MeterRange, kMeterRanges> kMeterRangeTable = {{
-    {":MEASure:VOLTage:DC 0", " V"},
-    {":MEASure:VOLTage:DC 1", " V"},
-    {":MEASure:VOLTage:DC 2", " V"},
-    {":MEASure:VOLTage:DC 3", " V"},
-    {":MEASure:VOLTage:DC 4", " V"},
-    {":MEASure:CURRent:DC 0", " A"},
-    {":MEASure:CURRent:DC 1", " A"},
-    {":MEASure:CURRent:DC 2", " A"},
-    {":MEASure:CURRent:DC 3", " A"},
-    {":MEASure:CURRent:DC 4", " A"},
-    {":MEASure:CURRent:DC 5", " A"},
+    {"200mV", ":MEASure:VOLTage:DC 0", " V"},
+    {"2V", ":MEASure:VOLTage:DC 1", " V"},
+    {"20V", ":MEASure:VOLTage:DC 2", " V"},
+    {"200V", ":MEASure:VOLTage:DC 3", " V"},
+    {"1000V", ":MEASure:VOLTage:DC 4", " V"},
+    {"200uA", ":MEASure:CURRent:DC 0", " A"},
+    {"2mA", ":MEASure:CURRent:DC 1", " A"},
+    {"20mA", ":MEASure:CURRent:DC 2", " A"},
+    {"200mA", ":MEASure:CURRent:DC 3", " A"},
+    {"2A", ":MEASure:CURRent:DC 4", " A"},
+    {"10A", ":MEASure:CURRent:DC 5", " A"},
 }};
 constexpr int kFirstRange = 5;  // a freshly opened meter starts on 1000 V
 
@@ -115,6 +116,34 @@ void supplyDialogue(SupplyControl& supply, SerialChannel& channel) {
 }
 
 }  // namespace
+
+InstrumentsView instrumentsView(const Station& station) {
+    InstrumentsView v;
+    v.visible = station.serviceRun.serviceUnlocked;
+    v.meterStatus = station.meter.port.status;
+    v.meterReading = station.meter.display;
+    v.supplyStatus = station.supply.port.status;
+    v.supplyButtons = station.service.useSupply;
+    return v;
+}
+
+const std::array<std::string_view, kMeterRanges>& meterRangeCaptions() {
+    static const std::array<std::string_view, kMeterRanges> kCaptions = [] {
+        std::array<std::string_view, kMeterRanges> c{};
+        for (std::size_t k = 0; k < c.size(); ++k) c[k] = kMeterRangeTable[k].caption;
+        return c;
+    }();
+    return kCaptions;
+}
+
+const std::array<double, kSupplyVoltages>& supplyVoltages() {
+    static const std::array<double, kSupplyVoltages> kVolts = [] {
+        std::array<double, kSupplyVoltages> v{};
+        for (std::size_t k = 0; k < v.size(); ++k) v[k] = kSupplyTable[k].volts;
+        return v;
+    }();
+    return kVolts;
+}
 
 void requestMeterRange(Station& station, int index) {
     if (index < 1 || index > kMeterRanges) return;

@@ -3,7 +3,9 @@
 // and closing with the instrument's check box, the 750 ms serial tick with one command
 // per instrument, the meter's replies and its display.
 
+#include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/serial_channel.h"
@@ -22,6 +24,19 @@ void requestSupplyOff(Station& station);
 
 // A reply in one of the two accepted shapes, read as a number; nullopt otherwise.
 std::optional<double> meterReplyValue(std::string_view bytes);
+
+// What the instrument groups of "Настройки" show. The groups appear once the service is
+// unlocked; the supply's buttons work while the supply is chosen.
+struct InstrumentsView {
+    bool visible = false;
+    std::string meterStatus, meterReading, supplyStatus;
+    bool supplyButtons = false;
+};
+InstrumentsView instrumentsView(const Station& station);
+
+// The captions of the meter's range buttons (1..11) and the supply's voltages.
+const std::array<std::string_view, kMeterRanges>& meterRangeCaptions();
+const std::array<double, kSupplyVoltages>& supplyVoltages();
 
 // RSTmr, every 750 ms: ports follow their check boxes, then the meter's dialogue, then
 // the supply's.

@@ -14,7 +14,9 @@
 #include "recording/workstation.h"
 #include "ui/channel_panels.h"
 #include "ui/cycle_chart_tab.h"
+#include "service/instruments.h"
 #include "ui/dialogs.h"
+#include "ui/instrument_groups.h"
 #include "ui/program_tab.h"
 #include "ui/raw_chart_tab.h"
 #include "ui/results_tab.h"
@@ -60,8 +62,9 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
         std::make_unique<ResultsTab>(page(pages_, "TabSheetRslt", "Результаты"), station_, after);
     cycleChartTab_ = std::make_unique<CycleChartTab>(page(pages_, "TabSheetCk", "Анализ"), station_,
                                                      *dialogs_, cycleChartTimer_, after);
-    settingsTab_ = std::make_unique<SettingsTab>(page(pages_, "TabSheetSettings", "Настройки"),
-                                                 station_, analyzer_, switch_, after);
+    QWidget* settingsPage = page(pages_, "TabSheetSettings", "Настройки");
+    settingsTab_ = std::make_unique<SettingsTab>(settingsPage, station_, analyzer_, switch_, after);
+    instruments_ = std::make_unique<InstrumentGroups>(settingsPage, station_, after);
     panels_ = std::make_unique<ChannelPanels>(this, station_, after);
 
     installSwitch(station_, switch_);
@@ -101,8 +104,7 @@ void MainWindow::buildTimers(bool start) {
     analyzerReconnect_ = timer("ZEVCnctTmr", 1000, false, &MainWindow::ZEVCnctTmrTimer);
     timer("ChrtRwTmr", 100, start, &MainWindow::ChrtRwTmrTimer);
     cycleChartTimer_ = timer("ChrtCkTmr", 1000, false, &MainWindow::ChrtCkTmrTimer);
-    // The serial instruments get their tick with the service controls.
-    timer("RSTmr", 750, start, nullptr);
+    timer("RSTmr", 750, start, &MainWindow::RSTmrTimer);
     timer("TmrSvSttngs", 1000, start, &MainWindow::TmrSvSttngsTimer);
     timer("DIZETstTmr", 100, start, &MainWindow::DIZETstTmrTimer);
     switchReconnect_ = timer("DIZECnctTmr", 1000, false, &MainWindow::DIZECnctTmrTimer);
@@ -127,6 +129,7 @@ void MainWindow::TimerRdrTimer() {
     resultsTab_->refresh();
     cycleChartTab_->refresh();
     settingsTab_->refresh(monitor_);
+    instruments_->refresh();
     messagesLater();
 }
 
@@ -140,6 +143,11 @@ void MainWindow::tabShown(int index) {
     if (pages_->widget(index)->objectName() == "TabSheetRw") rawChartTab_->rebuild();
     if (pages_->widget(index)->objectName() == "TabSheetCk") cycleChartTab_->shown();
     TimerRdrTimer();
+}
+
+void MainWindow::RSTmrTimer() {
+    serialTick(station_, meterPort_, supplyPort_);
+    instruments_->refresh();
 }
 
 void MainWindow::ZEVTstTmrTimer() {

@@ -10,6 +10,7 @@
 #include "core/station.h"
 #include "link/frame_scan.h"
 #include "monitor/monitor_view.h"
+#include "platform/qt_serial_channel.h"
 #include "platform/qt_tcp_channel.h"
 
 class QTabWidget;
@@ -20,6 +21,7 @@ namespace vez::ui {
 class ChannelPanels;
 class CycleChartTab;
 class Dialogs;
+class InstrumentGroups;
 class ProgramTab;
 class RawChartTab;
 class ResultsTab;
@@ -50,6 +52,7 @@ public:
     void TmrSvSttngsTimer();
     void TimerClVrfTimer();
     void TimerSvTimer();
+    void RSTmrTimer();
 
     // Shows the queued messages, oldest first, each in a modal box.
     void showPendingMessages();
@@ -71,6 +74,8 @@ private:
     Station station_;
     QtTcpChannel analyzer_;
     QtTcpChannel switch_;
+    QtSerialChannel meterPort_;
+    QtSerialChannel supplyPort_;
     FrameScanner scanner_;
     std::unique_ptr<Dialogs> dialogs_;
     MonitorView monitor_;
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<CycleChartTab> cycleChartTab_;
     std::unique_ptr<ResultsTab> resultsTab_;
     std::unique_ptr<SettingsTab> settingsTab_;
+    std::unique_ptr<InstrumentGroups> instruments_;
     std::unique_ptr<ChannelPanels> panels_;
     QTimer* analyzerReconnect_ = nullptr;  // follow the station's reconnection requests
     QTimer* switchReconnect_ = nullptr;
