@@ -65,12 +65,15 @@ void Device::stop(std::size_t c) {
 }
 
 ChannelReading Device::channel(std::size_t index) const {
-    if (calibration_[index]) {
-        ChannelReading r = engines_[index]->reading();
-        r.mode = *calibration_[index];
-        return r;
+    ChannelReading r = engines_[calibration_[index] ? index : leader_[index]]->reading();
+    if (calibration_[index]) r.mode = *calibration_[index];
+    if (terminal_[index]) {
+        // Every channel measures a little differently: what calibration is for.
+        const double gain = 1 + 4e-4 * (static_cast<double>(index % 3) - 1);
+        const double offset = 0.4e-3 * (static_cast<double>(index) - 3.5);
+        r.voltage = *terminal_[index] * gain + offset;
     }
-    return engines_[leader_[index]]->reading();
+    return r;
 }
 
 void Device::store(const MeasuredPoint& point) {

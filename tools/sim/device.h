@@ -46,6 +46,11 @@ public:
     Ticks now() const { return now_; }
     std::uint8_t channelCount() const { return modelInfo(config_.model).channels; }
     ChannelReading channel(std::size_t index) const;
+    // A voltage the switch puts on the channel's terminals (the bench supply); the channel
+    // then reports it through its own small gain and offset error. nullopt: its cell.
+    void setTerminalVoltage(std::size_t index, std::optional<double> volts) {
+        terminal_[index] = volts;
+    }
     const DeviceMemory& memory() const { return memory_; }
     std::optional<std::uint16_t> frameInFlight() const { return handover_.frameInFlight(); }
 
@@ -60,6 +65,7 @@ private:
     // The channel whose program drives this one: itself, or the master of its group.
     std::array<std::size_t, kChannelSlots> leader_{};
     std::array<std::optional<std::uint8_t>, kChannelSlots> calibration_{};
+    std::array<std::optional<double>, kChannelSlots> terminal_{};
     std::uint8_t masterMask_ = 0xFF;
     DeviceMemory memory_;
     RecordHandover handover_;

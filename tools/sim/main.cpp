@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "sim/bench_instruments.h"
 #include "sim/cell_engine.h"
 #include "sim/options.h"
 #include "sim/switch_device.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
                         cellEngines(cellParameters(options), options.simulator.faults.seed));
     std::unique_ptr<TruthFile> truth;
     std::unique_ptr<SwitchDevice> relaySwitch;
+    std::unique_ptr<InstrumentBench> instruments;
     try {
         if (!options.truthPath.empty()) {
             truth = std::make_unique<TruthFile>(options.truthPath);
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
         if (!options.switchAddress.empty()) {
             relaySwitch = std::make_unique<SwitchDevice>();
             relaySwitch->listen(options.switchAddress, options.switchPort);
+        }
+        if (!options.comDir.empty()) {
+            instruments = std::make_unique<InstrumentBench>();
+            instruments->open(options.comDir, options.meterCom, options.supplyCom);
         }
     } catch (const std::exception& e) {
         std::cerr << "vez-sim: " << e.what() << '\n';
@@ -60,6 +66,10 @@ int main(int argc, char** argv) {
         std::cout << "vez-sim: switch listening on " << options.switchAddress << ':'
                   << relaySwitch->port() << std::endl;
     }
+    if (instruments) {
+        std::cout << "vez-sim: DM3068 on " << options.comDir << "/COM" << options.meterCom
+                  << ", M8812 on " << options.comDir << "/COM" << options.supplyCom << std::endl;
+    }
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     const auto start = std::chrono::steady_clock::now();
@@ -67,6 +77,7 @@ int main(int argc, char** argv) {
         const auto now = std::chrono::steady_clock::now() - start;
         simulator.poll(now);
         if (relaySwitch) relaySwitch->poll(now);
+        if (instruments) instruments->poll(simulator.device(), relaySwitch ? relaySwitch->relays() : 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return 0;

@@ -71,6 +71,11 @@ const std::map<std::string, Setter>& setters() {
         {"--switch-address", [](Options& o, auto&, auto& v) { o.switchAddress = v; }},
         {"--switch-port", [](Options& o, auto& n,
                              auto& v) { o.switchPort = number<std::uint16_t>(n, v, 0, 65535); }},
+        {"--com-dir", [](Options& o, auto&, auto& v) { o.comDir = v; }},
+        {"--meter-com",
+         [](Options& o, auto& n, auto& v) { o.meterCom = number<int>(n, v, 1, 99); }},
+        {"--supply-com",
+         [](Options& o, auto& n, auto& v) { o.supplyCom = number<int>(n, v, 1, 99); }},
         {"--seed",
          [](Options& o, auto& n, auto& v) {
              o.simulator.faults.seed = number<std::uint32_t>(n, v, 0, 0xFFFFFFFF);
@@ -136,6 +141,11 @@ Cells (one on every channel):
                         energy to FILE (ground truth for end-to-end tests)
   --switch-address A    also run the controllable switch, listening on A
   --switch-port P       its TCP port (default 5003; 0 takes any free port)
+  --com-dir DIR         also run the DM3068 meter and the M8812 supply on
+                        pseudo-terminals, reached as DIR/COMn (point the workstation's
+                        VEZ_COM_DIR there); the meter reads what the switch routes to it
+  --meter-com N         the meter's port number (default 1)
+  --supply-com N        the supply's port number (default 4)
 
 Faults, for testing the workstation (counted per connection):
   --drop-after N        close the connection after N frames

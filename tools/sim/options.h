@@ -18,6 +18,9 @@ struct Options {
     std::string truthPath;
     std::string switchAddress;  // empty: the bench has no switch
     std::uint16_t switchPort = 5003;
+    std::string comDir;  // empty: the bench has no serial instruments
+    int meterCom = 1;
+    int supplyCom = 4;
     bool help = false;
 };
 

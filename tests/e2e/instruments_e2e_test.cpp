@@ -1,0 +1,146 @@
+// The serial instruments of the bench and the workstation's serial tick over real
+// pseudo-terminals, with the analyzer and the switch over loopback TCP, all advanced
+// together in simulated time: the meter reads what the switch routes to it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "link/switch_link.h"
+#include "monitor/switch_view.h"
+#include "platform/posix_serial_channel.h"
+#include "platform/serial_path.h"
+#include "service/instruments.h"
+#include "sim/bench_instruments.h"
+#include "sim/switch_device.h"
+#include "sim_bench.h"
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+using test::simConfig;
+
+class InstrumentBenchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vez_bench_com_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        instruments_.open(dir_.string(), 1, 4);
+        ::setenv(kComDirVariable, dir_.c_str(), 1);
+        relaySwitch_.listen("127.0.0.2", 0);
+        Station& s = bench_.station;
+        s.switchConnection.address = "127.0.0.2";
+        s.switchConnection.port = relaySwitch_.port();
+        installSwitch(s, switchChannel_);
+        connectSwitch(s, switchChannel_);
+        s.serviceRun.serviceUnlocked = true;
+        s.service.useMeter = true;
+        s.service.useSupply = true;
+        s.service.meterPort = 0;   // "COM 1"
+        s.service.supplyPort = 3;  // "COM 4"
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // One millisecond of the whole bench; the serial tick every 750 ms.
+    void advance(std::int64_t ms) {
+        for (std::int64_t i = 0; i < ms; ++i) {
+            const std::int64_t now = bench_.now() + 1;
+            if (switchAlive_) relaySwitch_.poll(std::chrono::milliseconds(now));
+            if (now % 10 == 0) switchChannel_.waitForBytes(1, now % 100 == 0 && switchAlive_ ? 5 : 0);
+            bench_.advance(1);
+            if (now % 100 == 0) switchTestTick(bench_.station);
+            instruments_.poll(bench_.simulator().device(), relaySwitch_.relays());
+            if (now % 750 == 0) serialTick(bench_.station, meterPort_, supplyPort_);
+        }
+    }
+    bool advanceUntil(const std::function<bool()>& done, std::int64_t maxMs) {
+        for (std::int64_t i = 0; i < maxMs && !done(); i += 10) advance(10);
+        return done();
+    }
+    void route(SwitchSelection selection, std::uint16_t word) {
+        bench_.station.switchSelection = selection;
+        ASSERT_TRUE(advanceUntil(
+            [&] { return bench_.station.switchState.relayStateReported == word; }, 3000));
+    }
+    bool linksUp() {
+        return bench_.station.device.linkUp && bench_.station.switchState.switchLinkUp;
+    }
+
+    fs::path dir_;
+    test::SimBench bench_{simConfig("127.0.0.2")};
+    sim::SwitchDevice relaySwitch_;
+    sim::InstrumentBench instruments_;
+    PosixTcpChannel switchChannel_;
+    PosixSerialChannel meterPort_, supplyPort_;
+    bool switchAlive_ = true;
+};
+
+TEST_F(InstrumentBenchTest, TheMeterReadsTheSupplyThroughTheSwitchWithEitherPolarity) {
+    Station& s = bench_.station;
+    ASSERT_TRUE(advanceUntil([&] { return linksUp(); }, 5000));
+    route({2, 1, 1}, 0x0902);  // channel 2, meter V, "ПП"
+    advance(1500);
+    EXPECT_EQ(s.meter.port.status, "Ok");
+    EXPECT_EQ(s.supply.port.status, "Ok");
+    EXPECT_NEAR(s.meter.reading, 0, 1e-4) << "the supply's output is off";
+
+    requestSupplyVoltage(s, 3);
+    advance(3 * 750);
+    EXPECT_NEAR(s.meter.reading, 3.0, 1e-3);
+    EXPECT_EQ(s.meter.unitText, " V");
+    // The channel reads the same supply through its own small error.
+    const double channel = s.channels[1].voltage;
+    EXPECT_NEAR(channel, 3.0, 0.01);
+    EXPECT_GT(std::abs(channel - s.meter.reading), 1e-4);
+
+    route({2, 1, 2}, 0x1102);  // "ОП"
+    advance(2 * 750);
+    EXPECT_NEAR(s.meter.reading, -3.0, 1e-3);
+
+    requestSupplyOff(s);
+    advance(3 * 750);
+    EXPECT_NEAR(s.meter.reading, 0, 1e-4);
+}
+
+TEST_F(InstrumentBenchTest, TheCurrentInputReadsTheRoutedChannelsCharge) {
+    Station& s = bench_.station;
+    ASSERT_TRUE(advanceUntil([&] { return linksUp(); }, 5000));
+    DeviceProgram& p = s.deviceSteps[1];
+    p[3] = {.typeCode = 1, .p1 = 0.1, .p2 = 4.15, .p3 = 900};  // charge at 100 mA
+    s.requests.cycles[1] = 1;
+    s.requests.dataPeriodCode = 4;
+    s.requests.voltageMin = s.requests.voltageMax = notSet;
+    s.requests.chargeCurrentMax = s.requests.dischargeCurrentMax = notSet;
+    s.programSet.selected = 1;
+    s.requests.programRepeats = 50;
+    ASSERT_TRUE(advanceUntil([&] { return s.channels[1].mode != kModeIdle; }, 3000));
+    route({2, 2, 0}, 0x0202);  // channel 2, meter 200 mA
+    // A meter that opens starts on 1000 V; the range is asked for once it is open.
+    ASSERT_TRUE(advanceUntil([&] { return s.meter.port.status == "Ok"; }, 2000));
+    requestMeterRange(s, 9);  // "200mA"
+    advance(4 * 750);
+    EXPECT_EQ(s.meter.unitText, " A");
+    EXPECT_NEAR(s.meter.reading, 0.1, 2e-3);
+    EXPECT_EQ(s.meter.display.substr(s.meter.display.size() - 2), " A");
+}
+
+TEST_F(InstrumentBenchTest, ALostSwitchShowsQuestionMarks) {
+    Station& s = bench_.station;
+    ASSERT_TRUE(advanceUntil([&] { return linksUp(); }, 5000));
+    route({3, 1, 1}, 0x0904);
+    EXPECT_NE(switchView(s).counter, "?");
+    switchAlive_ = false;  // the switch falls silent
+    advance(2700);
+    EXPECT_FALSE(s.switchState.switchLinkUp);
+    const SwitchView v = switchView(s);
+    EXPECT_EQ(v.counter, "?");
+    for (bool lit : v.lit) EXPECT_FALSE(lit);
+}
+
+}  // namespace
+}  // namespace vez
