@@ -68,6 +68,12 @@ TEST_F(InstrumentsWindowTest, MeterReadsAndSupplyObeysOnceTheServiceIsUnlocked) 
     tick();
     EXPECT_EQ(text("LabelMesDM3068"), "?");
     EXPECT_EQ(text("Lbl_CmAccssDM3068"), "");
+
+    // The supply's adapter pulled out: an error, not a crash.
+    supply.unplug();
+    click("Button_M8812Off");
+    for (int k = 0; k < 4 && text("Lbl_CmAccssM8812") == "Ok"; ++k) tick();
+    EXPECT_EQ(text("Lbl_CmAccssM8812"), "Ошибка!");
     close();
     open();
     EXPECT_EQ(find<QComboBox>("ComboB_DM3068CmNm")->currentText(), "COM 3");
