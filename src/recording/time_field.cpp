@@ -34,20 +34,26 @@ bool has(std::string_view field, std::size_t position, char c) {
     return field.size() >= position && field[position - 1] == c;
 }
 
+// The time rounded to what its form shows before it is split, so that 59.996 s carries
+// into a minute ("1:00.00") instead of showing "0:60.00".
 std::string clockForm(double seconds) {
     seconds = std::min(seconds, 359996400.0);
-    const long hours = static_cast<long>(seconds / 3600);
-    const double rest = seconds - static_cast<double>(hours) * 3600;
-    const long minutes = static_cast<long>(rest / 60);
-    const double secs = rest - static_cast<double>(minutes) * 60;
-    if (hours == 0) {
+    const double hundredths = std::round(seconds * 100);
+    if (hundredths < 360000) {
+        const long minutes = static_cast<long>(hundredths / 6000);
+        const double secs = (hundredths - static_cast<double>(minutes) * 6000) / 100;
         return padLeft(std::to_string(minutes), 3) + ":" + fixedText(secs, 2, 5);
     }
+    const long whole = static_cast<long>(std::round(seconds));
+    const long hours = whole / 3600;
     if (hours <= 99) {
-        return padLeft(std::to_string(hours), 3) + ":" + twoDigits(minutes) + ":" +
-               fixedText(secs, 0, 2);
+        return padLeft(std::to_string(hours), 3) + ":" + twoDigits(whole / 60 % 60) + ":" +
+               twoDigits(whole % 60);
     }
-    return padLeft(std::to_string(hours), 6) + ":" + twoDigits(minutes);
+    // Minutes only: cut, not rounded, so that the hours never carry past the field.
+    const long fullHours = static_cast<long>(seconds / 3600);
+    const long minutes = static_cast<long>((seconds - static_cast<double>(fullHours) * 3600) / 60);
+    return padLeft(std::to_string(fullHours), 6) + ":" + twoDigits(minutes);
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ TEST(TimeField, FormatsAndReadsBack) {
         {43200, 3, " 0.500000", 43200},
         {1e12, 0, " 99999999", 99999999},
         {307.25, 4, "  5:07.25", 307.25},
-        {59.996, 4, "  0:60.00", 60},
         {3600, 4, "  1:00:00", 3600},
         {43507.4, 4, " 12:05:07", 43507},
         {123 * 3600.0 + 5 * 60 + 30, 4, "   123:05", 123 * 3600.0 + 5 * 60},
@@ -64,6 +63,25 @@ TEST(TimeField, FormatsAndReadsBack) {
     for (const auto& c : cases) {
         EXPECT_EQ(formatTimeField(c.seconds, c.format), c.text) << c.seconds;
         EXPECT_NEAR(readTimeField(c.text, c.format), c.readBack, 1e-6) << c.text;
+    }
+}
+
+TEST(TimeField, ClockFormCarriesRoundedSecondsInsteadOfShowingSixty) {
+    const struct {
+        double seconds;
+        std::string_view text;
+    } cases[] = {
+        {59.996, "  1:00.00"},
+        {119.999, "  2:00.00"},
+        {3599.996, "  1:00:00"},
+        {5939.6, "  1:39:00"},  // 1 h 38 min 59.6 s
+        {7199.5, "  2:00:00"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = formatTimeField(c.seconds, 4);
+        EXPECT_EQ(text, c.text) << c.seconds;
+        EXPECT_EQ(text.size(), 9u);
+        EXPECT_NEAR(readTimeField(text, 4), c.seconds, 0.5) << text;
     }
 }
 
