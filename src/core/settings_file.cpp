@@ -19,6 +19,7 @@ public:
 
     void flag(bool& b) { lines.emplace_back(b ? "1" : "0"); }
     void integer(int& i) { lines.push_back(std::to_string(i)); }
+    void bounded(int& i, int, int) { integer(i); }
     void colour(int& c) { integer(c); }
     void real(double& d) { lines.push_back(formatSettingsReal(d)); }
     // A line break inside a text would shift every later line of the layout.
@@ -54,6 +55,16 @@ public:
     }
     void integer(int& i) {
         if (auto v = number()) i = static_cast<int>(*v);
+    }
+    // A value outside its range is as bad as one that does not read: loading stops.
+    void bounded(int& i, int low, int high) {
+        auto v = number();
+        if (!v) return;
+        if (*v < low || *v > high) {
+            failed_ = true;
+            return;
+        }
+        i = static_cast<int>(*v);
     }
     void colour(int& c) { integer(c); }
     void real(double& d) {

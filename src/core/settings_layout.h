@@ -1,11 +1,12 @@
 #pragma once
 // The line layout of Settings.bin: sections A to P in order, one value per line.
 // Saving and loading walk the same layout with different visitors, so the two can
-// never disagree. A visitor has flag(bool&), integer(int&), colour(int&), real(double&),
-// text(std::string&), and radio(bool checked, callback) for controls whose loaded state
-// acts like a click.
+// never disagree. A visitor has flag(bool&), integer(int&), bounded(int&, low, high),
+// colour(int&), real(double&), text(std::string&), and radio(bool checked, callback) for
+// controls whose loaded state acts like a click.
 
 #include <cstdint>
+#include <limits>
 
 #include "core/program_fields.h"
 #include "core/station.h"
@@ -17,14 +18,14 @@ namespace settings_detail {
 template <class Visitor>
 void integer8(Visitor& v, std::uint8_t& value) {
     int wide = value;
-    v.integer(wide);
+    v.bounded(wide, 0, 255);
     value = static_cast<std::uint8_t>(wide);
 }
 
 template <class Visitor>
 void integer32(Visitor& v, std::uint32_t& value) {
     int wide = static_cast<int>(value);
-    v.integer(wide);
+    v.bounded(wide, 0, std::numeric_limits<int>::max());
     value = static_cast<std::uint32_t>(wide);
 }
 
@@ -68,7 +69,7 @@ void recordingSums(Visitor& v, ChannelRecording& r, ChannelState& ch) {
 
 template <class Visitor>
 void duplicateFilter(Visitor& v, ChannelRecording& r) {
-    v.integer(r.recentIndex);
+    v.bounded(r.recentIndex, 0, kRecentPoints - 1);
     integer32(v, r.lastCycle);
     for (RecentPoint& p : r.recentPoints) {
         integer32(v, p.cycle);
@@ -151,8 +152,8 @@ void visitSettings(Visitor& v, Station& s) {
     v.flag(s.service.useSupply);
     v.flag(s.service.useSwitch);
     for (bool& on : s.service.channels) v.flag(on);
-    v.integer(s.service.meterPort);
-    v.integer(s.service.supplyPort);
+    v.bounded(s.service.meterPort, 0, 98);
+    v.bounded(s.service.supplyPort, 0, 98);
     // M: cycle saving and cycle count.
     for (int c = 0; c < kChannels; ++c) {
         v.flag(s.recording[c].saveCycle);

@@ -204,6 +204,37 @@ TEST_F(SettingsFile, FlagsReadAnyNonZeroAsSetAndRealsAnyDecimalNotation) {
     EXPECT_EQ(b.recording[0].stepEnergy, 25.0);
 }
 
+TEST_F(SettingsFile, ARecentPointIndexOutsideTheRingStopsTheLoadInsteadOfCrashing) {
+    for (const char* bad : {"20000000", "66", "-1"}) {
+        Station a;
+        auto lines = settingsLines(a);
+        lines[4864 - 1] = bad;  // channel 1's recentIndex
+        Station b;
+        b.recording[0].recentIndex = 3;
+        EXPECT_FALSE(applySettingsLines(b, lines)) << bad;
+        EXPECT_EQ(b.recording[0].recentIndex, 3) << bad;
+    }
+}
+
+TEST_F(SettingsFile, OutOfRangeCodesAndNonDecimalRealsStopTheLoad) {
+    const struct {
+        int line;
+        const char* text;
+    } cases[] = {
+        {4664 + 4, "nan"},    // stepCharge of channel 1
+        {4664 + 4, "inf"},
+        {4865, "-5"},         // lastCycle of channel 1
+        {4864 + 2 + 2, "256"},  // the first recent point's step index
+    };
+    for (const auto& c : cases) {
+        Station a;
+        auto lines = settingsLines(a);
+        lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+        Station b;
+        EXPECT_FALSE(applySettingsLines(b, lines)) << c.line << " " << c.text;
+    }
+}
+
 TEST_F(SettingsFile, NoFileGivesBothMessagesAndTheDesignDefaults) {
     Station s;
     applyDesignDefaults(s);
