@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/number_text.h"
+#include "core/settings_values.h"
 #include "program/choice_lists.h"
 #include "program/text_format.h"
 #include "recording/cycle_lines.h"
@@ -56,8 +57,14 @@ double lineCurrent(const Station& station, const MeasuredPoint& p) {
     return std::clamp(current, -kMaxCurrent, kMaxCurrent);
 }
 
+// A figure as the settings file gives it back: the ring holds and compares points in
+// that form, so that after a restart a frame the analyzer sends again still matches.
+double asStored(double value) { return parseNumber(formatSettingsReal(value)).value_or(value); }
+
 bool ring(ChannelRecording& rec, const MeasuredPoint& p) {
-    const RecentPoint point{p.cycle, p.stepIndex, p.mode, p.time, p.esr, p.voltage, p.current};
+    const RecentPoint point{p.cycle,          p.stepIndex,         p.mode,
+                            asStored(p.time), asStored(p.esr),     asStored(p.voltage),
+                            asStored(p.current)};
     if (std::find(rec.recentPoints.begin(), rec.recentPoints.end(), point) !=
         rec.recentPoints.end()) {
         return false;

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
+#include "core/settings_file.h"
 #include "recording/raw_columns.h"
 #include "recording_fixture.h"
 
@@ -63,6 +66,21 @@ TEST_F(PointProcessingTest, RepeatedPointsChangeOnlyTheAcknowledgement) {
     feed(1, 0, 11, 1, 3.9, -1.0);
     EXPECT_EQ(rawView(), before);
     EXPECT_EQ(station.device.ackFrameNumber, 6);
+}
+
+TEST_F(PointProcessingTest, AFrameSentAgainAfterARestartIsNotTakenTwice) {
+    chooseAndStart();
+    // A small current (a low range) that 18 fixed decimals do not keep exactly.
+    const double current = -1.23456789012345e-5;
+    feed(1, 0, 11, 1, 3.912345678901, current, 0.0123456789);
+    const LineList before = rawView();
+    const double charge = station.recording[0].stepCharge;
+    // The ring comes back from the settings file, as after a restart.
+    ASSERT_TRUE(applySettingsLines(station, settingsLines(station)));
+    feed(1, 0, 11, 1, 3.912345678901, current, 0.0123456789);
+    EXPECT_EQ(rawView(), before);
+    // Counted once; the settings file keeps the charge to 18 decimals only.
+    EXPECT_NEAR(station.recording[0].stepCharge, charge, 1e-9 * std::abs(charge));
 }
 
 TEST_F(PointProcessingTest, OutOfSequenceCycleIsDroppedAndNotAcknowledged) {
