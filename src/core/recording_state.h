@@ -65,6 +65,7 @@ struct ChannelRecording {
     // so that a file that keeps failing is reported once until it works again.
     OpenFile rawFile, clkFile;
     bool rawFailing = false, clkFailing = false;
+    long pointsWritten = 0;  // points whose line went to the RAW file in this run
 };
 
 inline constexpr int kRawViews = 32;

@@ -186,7 +186,7 @@ void processMeasuredPoint(Station& station, const MeasuredPoint& p) {
     line.append(" ").append(formatCompact8(rec.stepCharge));
     line.append(" ").append(formatCompact8(rec.stepEnergy));
     view.push_back(line);
-    appendRawLine(station, c, view.back());
+    if (appendRawLine(station, c, view.back())) ++rec.pointsWritten;
 
     rec.lastTime = p.time;
     station.views.raw[ci].shownCycle = static_cast<int>(cycle);

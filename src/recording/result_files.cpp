@@ -144,11 +144,11 @@ void writeRawHeader(Station& station, int channel) {
                 "  Файл RAW-результатов измерений подготовить не удалось!");
 }
 
-void appendRawLine(Station& station, int channel, std::string_view text) {
+bool appendRawLine(Station& station, int channel, std::string_view text) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
-    if (!rec.saveCycle) return;
-    appendKept(station, rec.rawFile, rec.rawFailing, station.programSet.programs[c].rawFileName,
+    if (!rec.saveCycle) return false;
+    return appendKept(station, rec.rawFile, rec.rawFailing, station.programSet.programs[c].rawFileName,
                text,
                "  Файл первичных данных для канала №" + number(channel) + " открыть не удалось!",
                rawWriteFailure(channel));

@@ -12,8 +12,9 @@ namespace vez {
 // Clears RAW view c, closes the RAW file and, when the running cycle is saved,
 // creates the file named by rawFileName; the header goes to the view and the file.
 void writeRawHeader(Station& station, int channel);
-// When the running cycle is saved: opens the RAW file if needed and appends text.
-void appendRawLine(Station& station, int channel, std::string_view text);
+// When the running cycle is saved: opens the RAW file if needed and appends text; true
+// when the line went to the file.
+bool appendRawLine(Station& station, int channel, std::string_view text);
 
 // Creates the file named by clkFileName and writes the header to it and to CLK
 // view c (which the caller has cleared).

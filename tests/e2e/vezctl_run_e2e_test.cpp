@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -86,6 +88,16 @@ TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
     ASSERT_GT(raw.size(), 1000u);
     test::expectRawMatchesTruth(raw, truth.points, 0);
     test::expectStepTotalsMatch(raw, truth.steps, 0);
+    // The progress counts the points written, not every decode of a frame sent again.
+    const auto progress = *readTextFile((dir / "progress.txt").string());
+    long printed = -1;
+    for (const std::string& line : progress) {
+        const auto at = line.find("points ");
+        if (at != std::string::npos) printed = std::stol(line.substr(at + 7));
+    }
+    const auto written = std::count_if(truth.points.begin(), truth.points.end(),
+                                       [](const sim::MeasuredPoint& p) { return p.channel == 0; });
+    EXPECT_EQ(printed, written);
     EXPECT_TRUE(fs::exists(dir / "cap-00000005.txt"));
     EXPECT_TRUE(fs::exists(dir / "cap-CLK.txt"));
     fs::remove_all(dir);

@@ -30,7 +30,6 @@ struct Run {
     Station station;
     PosixTcpChannel analyzer;
     int channel = 0;
-    long points = 0;
 
     bool runUntil(std::int64_t limitMs, const std::function<bool()>& done, bool report) {
         return runLinkUntil(station, analyzer, limitMs, done, [this, report] {
@@ -39,8 +38,11 @@ struct Run {
     }
     void progress() const {
         const ChannelState& ch = station.channels[static_cast<std::size_t>(channel)];
+        // Points written, not points decoded: frames are sent again until acknowledged.
         std::printf("cycle %u  step %d  points %ld  records waiting %u\n", ch.cycle,
-                    ch.stepIndex + 1, points, station.device.recordsWaiting);
+                    ch.stepIndex + 1,
+                    station.recording[static_cast<std::size_t>(channel)].pointsWritten,
+                    station.device.recordsWaiting);
         std::fflush(stdout);
     }
     // The end-of-test check clears the file name once the channel is idle and drained.
@@ -67,11 +69,6 @@ int runCommand(const std::vector<std::string>& args) {
     const int c = run->channel;
 
     installRecording(station);
-    const auto intake = station.hooks.processMeasuredPoint;
-    station.hooks.processMeasuredPoint = [&run, intake](Station& s, const MeasuredPoint& p) {
-        if (p.channel == run->channel) ++run->points;
-        intake(s, p);
-    };
     if (!loadProgramInto(station, c, prg)) {
         printMessages(station);
         return fail("the program file " + prg + " cannot be used");
