@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include "offscreen_application.h"
 #include "core/number_text.h"
 #include "core/window_layout.h"
 #include "program/text_format.h"
 #include "recording/chart_sources.h"
 #include "recording/cycle_chart.h"
 #include "recording/raw_chart.h"
-#include "ui/application.h"
 #include "ui/chart_plot.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
@@ -26,16 +26,6 @@ namespace {
 
 constexpr int kRawLines = 100000;
 constexpr int kCycleLines = 10000;
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "vez_bench_chart";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    setUpApplication();
-}
 
 std::string field(double value, int decimals, int width) {
     return padLeft(fixedText(value, decimals), width);
@@ -113,7 +103,7 @@ void BM_RawChartSeriesOnly(benchmark::State& state) {
 BENCHMARK(BM_RawChartSeriesOnly)->Unit(benchmark::kMillisecond);
 
 void BM_RawChartFullRebuild16x100kLines(benchmark::State& state) {
-    ensureApplication();
+    ensureOffscreenApplication();
     Station s;
     fillRawViews(s);
     const WindowLayout::Chart c = windowLayout(kDesignHeight, kDesignWidth).rawChart;
@@ -143,7 +133,7 @@ void BM_RawChartFullRebuild16x100kLines(benchmark::State& state) {
 BENCHMARK(BM_RawChartFullRebuild16x100kLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CycleChartFullRebuild16x10kCycles(benchmark::State& state) {
-    ensureApplication();
+    ensureOffscreenApplication();
     Station s;
     fillCycleViews(s);
     const WindowLayout::Chart c = windowLayout(kDesignHeight, kDesignWidth).cycleChart;
@@ -170,7 +160,7 @@ BENCHMARK(BM_CycleChartFullRebuild16x10kCycles)->Unit(benchmark::kMillisecond);
 // 10 ms poll tick (seen through the hook it calls at its end) show how late it gets,
 // including the ticks a rebuild serves between its groups.
 void BM_PollTickWorstDelayWhileTheRawChartRebuilds(benchmark::State& state) {
-    ensureApplication();
+    ensureOffscreenApplication();
     for (auto _ : state) {
         const std::string dir = (std::filesystem::temp_directory_path() / "vez_chart_bench").string();
         std::filesystem::create_directories(dir);

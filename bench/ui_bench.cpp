@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "offscreen_application.h"
 #include "core/settings_file.h"
 #include "core/text_file.h"
 #include "program/editor.h"
 #include "recording/test_commands.h"
-#include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
 
@@ -23,16 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kLines = 100000;
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "vez_bench_ui";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    setUpApplication();
-}
 
 // A working directory whose Settings.bin has eight channels recording, each into a RAW
 // part and a CLK file of 100 000 lines that recording itself wrote.
@@ -107,7 +97,7 @@ void advance(Station& s, int tick) {
 }
 
 void BM_DisplayRefreshEightChannels100kLineViews(benchmark::State& state) {
-    ensureApplication();
+    ensureOffscreenApplication();
     auto w = openWindow(false);
     w->TimerRdrTimer();
     int tick = 0;
@@ -120,7 +110,7 @@ void BM_DisplayRefreshEightChannels100kLineViews(benchmark::State& state) {
 BENCHMARK(BM_DisplayRefreshEightChannels100kLineViews)->Unit(benchmark::kMillisecond);
 
 void BM_StartUpWithEightRestoredChannels(benchmark::State& state) {
-    ensureApplication();
+    ensureOffscreenApplication();
     workingDir();
     for (auto _ : state) {
         auto w = openWindow(false);
@@ -137,7 +127,7 @@ BENCHMARK(BM_StartUpWithEightRestoredChannels)->Unit(benchmark::kMillisecond)->I
 // serves it. With `switchView` the Results tab also changes view every second, which
 // sets a whole 100 000-line text.
 void pollDelay(benchmark::State& state, bool switchView) {
-    ensureApplication();
+    ensureOffscreenApplication();
     for (auto _ : state) {
         auto w = openWindow(true);
         Station& s = w->station();
@@ -190,7 +180,7 @@ namespace {
 
 // Choosing another 100 000-line view on the Results tab: the click and its refresh.
 void BM_ChooseAnother100kLineView(benchmark::State& state) {
-    ensureApplication();
+    ensureOffscreenApplication();
     auto w = openWindow(false);
     advance(w->station(), 1);
     int k = 0;

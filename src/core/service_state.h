@@ -8,19 +8,14 @@
 
 namespace vez {
 
+// One instrument's serial port; its number comes from the "COM n" list.
 enum class PortState { Closed, Open, Failed };
-
-// One instrument's serial port; the number comes from its "COM n" list.
-struct SerialPortRecord {
-    PortState state = PortState::Closed;
-    std::string status;  // "", "Ok" or "Ошибка!"
-};
 
 inline constexpr int kMeterRanges = 11;
 
 // The DM3068 reference multimeter.
 struct ReferenceMeter {
-    SerialPortRecord port;
+    PortState port = PortState::Closed;
     double reading = 0.0;  // V or A, as the instrument answers
     std::string unitText = " V";
     bool replyPending = false;
@@ -32,7 +27,7 @@ inline constexpr int kSupplyVoltages = 7;
 
 // The M8812 programmable supply; it is only written to.
 struct SupplyControl {
-    SerialPortRecord port;
+    PortState port = PortState::Closed;
     std::array<bool, kSupplyVoltages> pendingVoltage{};
     bool pendingOutputOn = false;
     bool pendingOutputOff = false;

@@ -65,22 +65,19 @@ std::size_t PosixSerialChannel::read(std::uint8_t* buffer, std::size_t maxBytes)
 
 void PosixSerialChannel::write(const std::uint8_t* data, std::size_t size) {
     if (fd_ < 0) return;
-    pending_.insert(pending_.end(), data, data + size);
+    pending_.add(data, size);
     flush();
 }
 
 void PosixSerialChannel::flush() {
-    while (!pending_.empty()) {
-        const ssize_t n = ::write(fd_, pending_.data(), pending_.size());
-        if (n <= 0) {
-            if (n < 0 && gone(errno)) {
-                lost_ = true;
-                pending_.clear();
-            }
-            return;
+    pending_.flush([this](const std::uint8_t* data, std::size_t size) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && gone(errno)) {
+            lost_ = true;
+            pending_.clear();
         }
-        pending_.erase(pending_.begin(), pending_.begin() + n);
-    }
+        return n;
+    });
 }
 
 }  // namespace vez

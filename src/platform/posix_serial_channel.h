@@ -2,9 +2,8 @@
 // "COM n" on a POSIX terminal device: exclusive, raw 9600 8N1, no flow control, DTR and
 // RTS inactive, non-blocking. For the Qt-free tools and the tests (pseudo-terminals).
 
-#include <vector>
-
 #include "core/serial_channel.h"
+#include "platform/pending_bytes.h"
 
 namespace vez {
 
@@ -26,8 +25,7 @@ private:
 
     int fd_ = -1;
     bool lost_ = false;
-    // Bytes the device did not take yet: a command is never cut by the next one.
-    std::vector<std::uint8_t> pending_;
+    PendingBytes pending_;
 };
 
 }  // namespace vez

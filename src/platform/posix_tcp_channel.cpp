@@ -14,8 +14,6 @@
 namespace vez {
 namespace {
 
-// More than this waiting means the peer is not reading; older bytes are dropped.
-constexpr std::size_t kMaxPending = 64 * 1024;
 
 }  // namespace
 
@@ -52,8 +50,7 @@ std::size_t PosixTcpChannel::read(std::uint8_t* buffer, std::size_t maxBytes) {
 
 void PosixTcpChannel::write(const std::uint8_t* data, std::size_t size) {
     if (fd_ < 0) return;
-    if (pending_.size() + size > kMaxPending) pending_.clear();
-    pending_.insert(pending_.end(), data, data + size);
+    pending_.add(data, size);
     flush();
 }
 
@@ -73,11 +70,10 @@ std::size_t PosixTcpChannel::waitForBytes(std::size_t count, int timeoutMs) {
 }
 
 void PosixTcpChannel::flush() {
-    while (!pending_.empty()) {
-        const ssize_t n = ::send(fd_, pending_.data(), pending_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n <= 0) return;  // would block, still connecting, or dead: try again later
-        pending_.erase(pending_.begin(), pending_.begin() + n);
-    }
+    // Would block, still connecting, or dead: what is left goes at the next try.
+    pending_.flush([this](const std::uint8_t* data, std::size_t size) {
+        return ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    });
 }
 
 }  // namespace vez

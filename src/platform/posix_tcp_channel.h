@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/byte_channel.h"
+#include "platform/pending_bytes.h"
 
 namespace vez {
 
@@ -33,7 +33,7 @@ private:
     int fd_ = -1;
     // Bytes the kernel did not take yet: a packet is never sent in part and then
     // followed by another, which would garble both on the wire.
-    std::vector<std::uint8_t> pending_;
+    PendingBytes pending_;
 };
 
 }  // namespace vez

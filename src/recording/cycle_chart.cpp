@@ -38,7 +38,7 @@ const CycleQuantity& quantity(int index) {
 ChartAxis quantityAxis(int index, const ChartScales& scales) {
     const CycleQuantity& q = quantity(index);
     ChartAxis axis;
-    if (q.item == quantity(kNone).item) {
+    if (&q == &quantity(kNone)) {
         axis.labels = false;
         return axis;
     }

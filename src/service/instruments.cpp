@@ -52,31 +52,26 @@ void send(SerialChannel& channel, std::string_view command) {
     channel.write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
 }
 
-void closePort(SerialPortRecord& port, SerialChannel& channel) {
-    if (port.state != PortState::Closed) channel.close();
-    port.state = PortState::Closed;
-    port.status.clear();
+void closePort(PortState& port, SerialChannel& channel) {
+    if (port != PortState::Closed) channel.close();
+    port = PortState::Closed;
 }
 
 // Step 1 and 2 of the tick: the port follows its check box; true when it was just opened
 // (or failed to open).
-bool followSelection(SerialPortRecord& port, SerialChannel& channel, bool selected,
-                     int portIndex) {
+bool followSelection(PortState& port, SerialChannel& channel, bool selected, int portIndex) {
     if (!selected) {
         closePort(port, channel);
         return false;
     }
-    if (port.state == PortState::Open && channel.lost()) {
+    if (port == PortState::Open && channel.lost()) {
         // An adapter unplugged: failed, and not retried until deselected.
         channel.close();
-        port.state = PortState::Failed;
-        port.status = kPortFailed;
+        port = PortState::Failed;
         return false;
     }
-    if (port.state != PortState::Closed) return false;
-    const bool opened = channel.open(portIndex + 1);
-    port.state = opened ? PortState::Open : PortState::Failed;
-    port.status = opened ? kPortOk : kPortFailed;
+    if (port != PortState::Closed) return false;
+    port = channel.open(portIndex + 1) ? PortState::Open : PortState::Failed;
     return true;
 }
 
@@ -117,12 +112,21 @@ void supplyDialogue(SupplyControl& supply, SerialChannel& channel) {
 
 }  // namespace
 
+std::string_view portStatus(PortState state) {
+    switch (state) {
+        case PortState::Open: return "Ok";
+        case PortState::Failed: return "Ошибка!";
+        case PortState::Closed: break;
+    }
+    return "";
+}
+
 InstrumentsView instrumentsView(const Station& station) {
     InstrumentsView v;
     v.visible = station.serviceRun.serviceUnlocked;
-    v.meterStatus = station.meter.port.status;
+    v.meterStatus = std::string(portStatus(station.meter.port));
     v.meterReading = station.meter.display;
-    v.supplyStatus = station.supply.port.status;
+    v.supplyStatus = std::string(portStatus(station.supply.port));
     v.supplyButtons = station.service.useSupply;
     return v;
 }
@@ -184,8 +188,8 @@ void serialTick(Station& station, SerialChannel& meter, SerialChannel& supply) {
     }
     followSelection(station.supply.port, supply, unlocked && station.service.useSupply,
                     station.service.supplyPort);
-    if (m.port.state == PortState::Open) meterDialogue(m, meter);
-    if (station.supply.port.state == PortState::Open) supplyDialogue(station.supply, supply);
+    if (m.port == PortState::Open) meterDialogue(m, meter);
+    if (station.supply.port == PortState::Open) supplyDialogue(station.supply, supply);
 }
 
 }  // namespace vez

@@ -13,8 +13,8 @@
 
 namespace vez {
 
-inline constexpr const char* kPortOk = "Ok";
-inline constexpr const char* kPortFailed = "Ошибка!";
+// The status label of a port: "" while closed, "Ok" once open, "Ошибка!" when it failed.
+std::string_view portStatus(PortState state);
 
 // Range 1..11 of the meter's table: sent before the next query; its unit at once.
 void requestMeterRange(Station& station, int index);

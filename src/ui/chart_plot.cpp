@@ -2,6 +2,9 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <array>
+
 #include "ui/widgets.h"
 
 namespace vez::ui {
@@ -141,16 +144,26 @@ void ChartPlot::replot() { plot_->replot(); }
 bool ChartPlot::saveBitmap(const QString& path) { return plot_->saveBmp(path); }
 
 QIcon markerIcon(int entry) {
-    QPixmap picture(16, 16);
-    picture.fill(Qt::white);
-    QCPPainter painter(&picture);
-    painter.setPen(QPen(Qt::black));
-    painter.drawLine(QLineF(0, 8, 15, 8));
-    const int style = markerStyle(entry);
-    if (style >= 0) {
-        QCPScatterStyle(shapeOf(style), Qt::black, Qt::white, 9).drawShape(&painter, 8, 8);
-    }
-    return QIcon(picture);
+    // Drawn once: the 32 marker lists of the two tabs share the nine pictures. Never
+    // destroyed, so no picture outlives the application at exit.
+    static const auto* kIcons = [] {
+        auto* icons = new std::array<QIcon, 9>;
+        for (int k = 0; k < 9; ++k) {
+            QPixmap picture(16, 16);
+            picture.fill(Qt::white);
+            QCPPainter painter(&picture);
+            painter.setPen(QPen(Qt::black));
+            painter.drawLine(QLineF(0, 8, 15, 8));
+            const int style = markerStyle(k);
+            if (style >= 0) {
+                QCPScatterStyle(shapeOf(style), Qt::black, Qt::white, 9).drawShape(&painter, 8, 8);
+            }
+            painter.end();
+            (*icons)[static_cast<std::size_t>(k)] = QIcon(picture);
+        }
+        return icons;
+    }();
+    return (*kIcons)[static_cast<std::size_t>(std::clamp(entry, 0, 8))];
 }
 
 }  // namespace vez::ui

@@ -40,12 +40,12 @@ CycleChartTab::CycleChartTab(QWidget* page, Station& station, Dialogs& dialogs,
         frame_.rows, 34, {"ComboBChrtCkSrc", "ComboBChrtCkPntsTp", "PanelChrtCk"}, {"Л", "П"},
         [this](int g, int entry) {
             station_.cycleChart.rows[static_cast<std::size_t>(g)].source = entry;
-            station_.views.cycleChartReload[static_cast<std::size_t>(g)] = true;
+            markCycleChartGroup(station_, g);
             optionChanged();
         },
         [this](int g, int entry) {
             station_.cycleChart.pointStyles[static_cast<std::size_t>(g)] = entry;
-            station_.views.cycleChartReload[static_cast<std::size_t>(g)] = true;
+            markCycleChartGroup(station_, g);
             optionChanged();
         },
         [this](int g, int k) {
@@ -130,7 +130,7 @@ void CycleChartTab::applyLayout(const WindowLayout& layout) {
 }
 
 void CycleChartTab::reloadAll() {
-    station_.views.cycleChartReload.fill(true);
+    markEveryCycleChartGroup(station_);
     optionChanged();
 }
 
@@ -141,7 +141,7 @@ void CycleChartTab::optionChanged() {
 }
 
 void CycleChartTab::shown() {
-    station_.views.cycleChartReload.fill(true);
+    markEveryCycleChartGroup(station_);
     rebuild();
 }
 
@@ -154,7 +154,6 @@ void CycleChartTab::refreshTick() {
 }
 
 void CycleChartTab::refresh() {
-    fitChartSources(station_);
     std::array<int, kChartRows> sources{};
     for (std::size_t g = 0; g < sources.size(); ++g) sources[g] = station_.cycleChart.rows[g].source;
     showChartSources(rows_, chartSourceItems(station_.device.deviceType), sources);
@@ -177,11 +176,8 @@ void CycleChartTab::refresh() {
         setText(slotNames_[static_cast<std::size_t>(k - 1)], storedClkRowName(station_, k, measure));
     }
 
-    // Each cycle change (re)starts the refresh timer; the start command asks for a redraw.
-    if (station_.views.cycleChartTimerStarts != timerStartsSeen_) {
-        timerStartsSeen_ = station_.views.cycleChartTimerStarts;
-        refreshTimer_->start(1000);
-    }
+    if (schedule_.timerRestart(station_)) refreshTimer_->start(1000);
+    // The start command and the stored files ask for a redraw at once.
     if (station_.views.cycleChartRebuild) rebuild();
 }
 

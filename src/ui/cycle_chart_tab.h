@@ -8,6 +8,7 @@
 
 #include "core/station.h"
 #include "core/window_layout.h"
+#include "recording/chart_schedule.h"
 #include "recording/cycle_chart.h"
 #include "ui/chart_controls.h"
 
@@ -66,7 +67,7 @@ private:
     QCheckBox* minusQE_ = nullptr;
     ChartColours colours_{};
     std::array<QLabel*, kFileSlots> slotNames_{};
-    int timerStartsSeen_ = 0;
+    CycleChartSchedule schedule_;
 };
 
 }  // namespace vez::ui

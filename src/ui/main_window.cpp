@@ -10,6 +10,7 @@
 #include "core/window_layout.h"
 #include "link/poll_loop.h"
 #include "link/switch_link.h"
+#include "recording/chart_sources.h"
 #include "recording/result_files.h"
 #include "recording/workstation.h"
 #include "ui/channel_panels.h"
@@ -125,6 +126,7 @@ void MainWindow::TimerRdrTimer() {
     setWindowTitle(qs(monitor_.caption));
     panels_->show(monitor_);
     programTab_->refresh();
+    fitChartSources(station_);  // both charts' source lists follow the model
     rawChartTab_->refresh();
     resultsTab_->refresh();
     cycleChartTab_->refresh();

@@ -20,7 +20,6 @@ namespace vez::ui {
 namespace {
 
 constexpr int kRightColumn = 276;
-constexpr int kHoldOffTicks = 10;
 // Each stored file takes two lines: its buttons and cycle, then its name.
 constexpr int kStoredPitch = 36;
 
@@ -146,12 +145,9 @@ void RawChartTab::changed() {
     afterCommand_();
 }
 
-void RawChartTab::holdOffTick() {
-    if (holdOff_ > 0) --holdOff_;
-}
+void RawChartTab::holdOffTick() { schedule_.tick(); }
 
 void RawChartTab::refresh() {
-    fitChartSources(station_);
     std::array<int, kChartRows> sources{};
     for (std::size_t g = 0; g < sources.size(); ++g) sources[g] = station_.rawChart.rows[g].source;
     showChartSources(rows_, chartSourceItems(station_.device.deviceType), sources);
@@ -175,10 +171,7 @@ void RawChartTab::refresh() {
         setText(slotNames_[static_cast<std::size_t>(k - 1)], row.name);
     }
 
-    // A request while the tab is hidden is met when it is shown, which redraws anyway.
-    const bool requested = station_.views.rawChartRebuild;
-    station_.views.rawChartRebuild = false;
-    if (page_->isVisible() && (requested || holdOff_ == 0)) rebuild();
+    if (schedule_.due(station_, page_->isVisible())) rebuild();
 }
 
 void RawChartTab::rebuild() {
@@ -197,7 +190,7 @@ void RawChartTab::rebuild() {
         if (role == kRightPrevious && betweenGroups_) betweenGroups_();
     }
     plot_->replot();
-    holdOff_ = kHoldOffTicks;
+    schedule_.drawn();
 }
 
 }  // namespace vez::ui

@@ -9,6 +9,7 @@
 #include "core/station.h"
 #include "core/window_layout.h"
 #include "recording/chart_axes.h"
+#include "recording/chart_schedule.h"
 #include "recording/raw_line_cache.h"
 #include "ui/chart_controls.h"
 
@@ -34,7 +35,7 @@ public:
 
     void applyLayout(const WindowLayout& layout);
     // The display refresh: source lists, scale marks, row labels, and the rebuild that
-    // is due while the tab shows.
+    // is due while the tab shows. The source lists are fitted to the model before.
     void refresh();
     // ChrtRwTmr: counts the rebuild hold-off down.
     void holdOffTick();
@@ -64,7 +65,7 @@ private:
     RawLineCache cache_;
     std::function<void()> betweenGroups_;
     ChartAxis bottom_;    // what the time axis keeps past its ladder
-    int holdOff_ = 0;     // ticks of ChrtRwTmr before the refresh redraws again
+    RawChartSchedule schedule_;
 };
 
 }  // namespace vez::ui

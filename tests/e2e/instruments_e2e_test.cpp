@@ -85,8 +85,8 @@ TEST_F(InstrumentBenchTest, TheMeterReadsTheSupplyThroughTheSwitchWithEitherPola
     ASSERT_TRUE(advanceUntil([&] { return linksUp(); }, 5000));
     route({2, 1, 1}, 0x0902);  // channel 2, meter V, "ПП"
     advance(1500);
-    EXPECT_EQ(s.meter.port.status, "Ok");
-    EXPECT_EQ(s.supply.port.status, "Ok");
+    EXPECT_EQ(portStatus(s.meter.port), "Ok");
+    EXPECT_EQ(portStatus(s.supply.port), "Ok");
     EXPECT_NEAR(s.meter.reading, 0, 1e-4) << "the supply's output is off";
 
     requestSupplyVoltage(s, 3);
@@ -121,7 +121,7 @@ TEST_F(InstrumentBenchTest, TheCurrentInputReadsTheRoutedChannelsCharge) {
     ASSERT_TRUE(advanceUntil([&] { return s.channels[1].mode != kModeIdle; }, 3000));
     route({2, 2, 0}, 0x0202);  // channel 2, meter 200 mA
     // A meter that opens starts on 1000 V; the range is asked for once it is open.
-    ASSERT_TRUE(advanceUntil([&] { return s.meter.port.status == "Ok"; }, 2000));
+    ASSERT_TRUE(advanceUntil([&] { return portStatus(s.meter.port) == "Ok"; }, 2000));
     requestMeterRange(s, 9);  // "200mA"
     advance(4 * 750);
     EXPECT_EQ(s.meter.unitText, " A");

@@ -50,18 +50,18 @@ TEST_F(InstrumentsTest, MeterOpensOnItsLargestRangeThenQueriesAndShowsItsReading
     test::PtyInstrument meter(dir_, 3);
     station.service.useMeter = true;
     tick();
-    EXPECT_EQ(station.meter.port.status, "Ok");
+    EXPECT_EQ(portStatus(station.meter.port), "Ok");
     EXPECT_EQ(meter.take(), ":MEASure:VOLTage:DC 4\r\n");
-    meter.answer("5.00000000E+00\n");  // nobody asked: dropped
+    meter.write("5.00000000E+00\n");  // nobody asked: dropped
     tick();
     EXPECT_EQ(station.meter.reading, 0);
     EXPECT_EQ(meter.take(), ":MEASure:VOLTage:DC?\r\n");
-    meter.answer("-1.23456789E-03\n");
+    meter.write("-1.23456789E-03\n");
     tick();
     EXPECT_EQ(station.meter.reading, -0.00123456789);
     EXPECT_EQ(station.meter.display, "-0.001234568 V");
     EXPECT_EQ(meter.take(), ":MEASure:VOLTage:DC?\r\n");
-    meter.answer("1.2345678E+00\n");  // 14 bytes
+    meter.write("1.2345678E+00\n");  // 14 bytes
     tick();
     EXPECT_EQ(station.meter.reading, 0);
     EXPECT_EQ(station.meter.display, "0.000000000 V");
@@ -91,13 +91,13 @@ TEST_F(InstrumentsTest, DeselectingClosesAndReselectingStartsAgain) {
     station.service.useMeter = true;
     tick();
     tick();
-    meter.answer("1.23456789E+00\n");
+    meter.write("1.23456789E+00\n");
     tick();
     EXPECT_EQ(station.meter.reading, 1.23456789);
     station.service.useMeter = false;
     tick();
     EXPECT_EQ(station.meter.display, "?");
-    EXPECT_EQ(station.meter.port.status, "");
+    EXPECT_EQ(portStatus(station.meter.port), "");
     EXPECT_EQ(station.meter.reading, 0);
     meter.take();
     station.service.useMeter = true;
@@ -110,7 +110,7 @@ TEST_F(InstrumentsTest, DeselectingClosesAndReselectingStartsAgain) {
     locked.service.meterPort = 2;
     PosixSerialChannel other, supply;
     serialTick(locked, other, supply);
-    EXPECT_EQ(locked.meter.port.state, PortState::Closed);
+    EXPECT_EQ(locked.meter.port, PortState::Closed);
 }
 
 TEST_F(InstrumentsTest, APortThatCannotOpenOrVanishesShowsItsErrorWithoutTraffic) {
@@ -119,21 +119,21 @@ TEST_F(InstrumentsTest, APortThatCannotOpenOrVanishesShowsItsErrorWithoutTraffic
     fs::create_directories(dir_);
     ::setenv(kComDirVariable, dir_.c_str(), 1);
     tick();
-    EXPECT_EQ(station.meter.port.status, "Ошибка!");
-    EXPECT_EQ(station.meter.port.state, PortState::Failed);
+    EXPECT_EQ(portStatus(station.meter.port), "Ошибка!");
+    EXPECT_EQ(station.meter.port, PortState::Failed);
     tick();
-    EXPECT_EQ(station.meter.port.state, PortState::Failed) << "not retried while selected";
+    EXPECT_EQ(station.meter.port, PortState::Failed) << "not retried while selected";
 
     test::PtyInstrument supply(dir_, 4);
     station.service.useSupply = true;
     tick();
-    EXPECT_EQ(station.supply.port.status, "Ok");
+    EXPECT_EQ(portStatus(station.supply.port), "Ok");
     requestSupplyVoltage(station, 1);
     supply.unplug();
     tick();  // the write finds the device gone
     tick();
-    EXPECT_EQ(station.supply.port.status, "Ошибка!");
-    EXPECT_EQ(station.supply.port.state, PortState::Failed);
+    EXPECT_EQ(portStatus(station.supply.port), "Ошибка!");
+    EXPECT_EQ(station.supply.port, PortState::Failed);
 }
 
 TEST_F(InstrumentsTest, SupplyTakesOneCommandPerTickByPriority) {

@@ -55,7 +55,7 @@ TEST_F(InstrumentsWindowTest, MeterReadsAndSupplyObeysOnceTheServiceIsUnlocked) 
     EXPECT_EQ(received(meter, 23), ":MEASure:VOLTage:DC 4\r\n");
     tick();
     EXPECT_EQ(received(meter, 22), ":MEASure:VOLTage:DC?\r\n");
-    meter.answer("2.99871234E+00\n");
+    meter.write("2.99871234E+00\n");
     tick();
     EXPECT_EQ(text("LabelMesDM3068"), "2.998712340 V");
 

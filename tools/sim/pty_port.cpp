@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace vez::sim {
 
@@ -16,8 +17,13 @@ PtyPort::~PtyPort() {
         std::error_code ignored;
         std::filesystem::remove(link_, ignored);
     }
+    unplug();
+}
+
+void PtyPort::unplug() {
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
+    master_ = slave_ = -1;
 }
 
 void PtyPort::open(const std::string& directory, int portNumber) {
@@ -33,11 +39,20 @@ void PtyPort::open(const std::string& directory, int portNumber) {
     std::filesystem::create_symlink(::ttyname(slave_), link_);
 }
 
-std::optional<std::string> PtyPort::nextLine() {
+void PtyPort::receive() {
     char buffer[256];
-    for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; master_ >= 0 && (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
         inbox_.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+std::string PtyPort::take() {
+    receive();
+    return std::exchange(inbox_, {});
+}
+
+std::optional<std::string> PtyPort::nextLine() {
+    receive();
     const std::size_t end = inbox_.find('\n');
     if (end == std::string::npos) {
         // A stream without line ends is noise; keep only a command's worth.
@@ -51,6 +66,7 @@ std::optional<std::string> PtyPort::nextLine() {
 }
 
 void PtyPort::write(std::string_view bytes) {
+    if (master_ < 0) return;
     if (::write(master_, bytes.data(), bytes.size()) < 0) return;  // nobody listening
 }
 

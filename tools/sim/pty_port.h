@@ -21,9 +21,15 @@ public:
 
     // The next whole command ("\r\n" or "\n" ended), without its end; nullopt while none.
     std::optional<std::string> nextLine();
+    // Every byte that has arrived and was not yet taken, line ends and all.
+    std::string take();
     void write(std::string_view bytes);
+    // The instrument's cable pulled: the workstation's end sees the device gone.
+    void unplug();
 
 private:
+    void receive();
+
     int master_ = -1;
     int slave_ = -1;  // held open so that the terminal outlives the workstation's closing it
     std::string link_;
