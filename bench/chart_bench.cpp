@@ -120,9 +120,7 @@ void BM_RawChartFullRebuild16x100kLines(benchmark::State& state) {
         plot.setAxes(f.left, f.right, f.bottom);
         points = 0;
         for (int k = 0; k < kRawChartSeries; ++k) {
-            const int g = k / 4, role = k % 4;
-            const int pair = 2 * g + (role == kLeftPrevious || role == kRightPrevious);
-            plot.setSeries(2 * pair + (role >= kRightCurrent), f.series[static_cast<std::size_t>(k)]);
+            plot.setSeries(k, f.series[static_cast<std::size_t>(k)]);
             points += f.series[static_cast<std::size_t>(k)].x.size();
         }
         plot.replot();

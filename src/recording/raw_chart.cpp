@@ -280,7 +280,7 @@ RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousB
     for (int s = 0; s < kRawChartSeries; ++s) {
         const auto si = static_cast<std::size_t>(s);
         const int g = s / 4;
-        const bool leftSide = s % 4 < kRightCurrent;
+        const bool leftSide = s % 2 == 0;
         const RawChartRow& row = options.rows[static_cast<std::size_t>(g)];
         ChartSeries& out = figure.series[si];
         const Quantity shown = leftSide ? pair.leftY : pair.rightY;

@@ -16,8 +16,9 @@ namespace vez {
 
 inline constexpr int kRawChartSeries = 4 * kChartRows;
 
-// The four series of group g are 4g + role.
-enum RawSeriesRole { kLeftCurrent = 0, kLeftPrevious = 1, kRightCurrent = 2, kRightPrevious = 3 };
+// The four series of group g are 4g + role: its running cycle's pair of series (left
+// axis, right axis), then its previous cycle's. Series 2p and 2p + 1 form pair p.
+enum RawSeriesRole { kLeftCurrent = 0, kRightCurrent = 1, kLeftPrevious = 2, kRightPrevious = 3 };
 
 struct RawChartFigure {
     std::string title;

@@ -181,13 +181,8 @@ void RawChartTab::rebuild() {
     plot_->setColours(figure.background, figure.grid);
     plot_->setAxes(figure.left, figure.right, figure.bottom);
     for (int s = 0; s < kRawChartSeries; ++s) {
-        // Group g's current cycle is pair 2g, its previous cycle pair 2g + 1.
-        const int group = s / 4, role = s % 4;
-        const bool previous = role == kLeftPrevious || role == kRightPrevious;
-        const bool right = role == kRightCurrent || role == kRightPrevious;
-        const int index = 2 * (2 * group + (previous ? 1 : 0)) + (right ? 1 : 0);
-        plot_->setSeries(index, figure.series[static_cast<std::size_t>(s)], figure.againstTime);
-        if (role == kRightPrevious && betweenGroups_) betweenGroups_();
+        plot_->setSeries(s, figure.series[static_cast<std::size_t>(s)], figure.againstTime);
+        if (s % 4 == kRightPrevious && betweenGroups_) betweenGroups_();
     }
     plot_->replot();
     schedule_.drawn();
