@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/cell_engine.h"
+#include "sim/device.h"
+#include "test_wire.h"
+
 namespace vez::sim {
 namespace {
 
@@ -28,6 +32,16 @@ TEST(BenchMeter, ReadsWhatTheRelaysRouteToIt) {
         w.relays = c.relays;
         EXPECT_EQ(MeterDevice::input(w, c.current), c.expected) << std::hex << c.relays;
     }
+}
+
+TEST(BenchMeter, ReadsTheCurrentAChannelDrivesNotTheOneItReports) {
+    Device device(DeviceConfig{}, cellEngines(CellParameters{}, 1));
+    const Packet p = test::calibrationPacket(2, 89, 0);  // 2.5 A range, sensor at level H
+    device.receive(*readPacket(p.data()), p.data());
+    const BenchWiring w = benchWiring(device, kRelayMeter10A | 0x02, 0);
+    EXPECT_EQ(MeterDevice::input(w, true), device.drivenCurrent(1));
+    EXPECT_NEAR(MeterDevice::input(w, true), 2.5, 0.01);
+    EXPECT_NE(MeterDevice::input(w, true), device.channel(1).current);
 }
 
 TEST(BenchMeter, RepliesInTheInstrumentsShape) {

@@ -22,7 +22,7 @@ TEST(Options, EveryOptionIsReadAndDocumented) {
                                     "--port=5004",
                                     "--model",
                                     "VUR-02",
-                                    "--period-ms",
+                                    "--status-ms",
                                     "50",
                                     "--speed",
                                     "1000",
@@ -64,7 +64,7 @@ TEST(Options, EveryOptionIsReadAndDocumented) {
     EXPECT_EQ(*f.restartClockAt, 60.0);
     EXPECT_EQ(f.seed, 9u);
     for (const char* name :
-         {"--address", "--port", "--model", "--period-ms", "--speed", "--cell", "--capacity-ah",
+         {"--address", "--port", "--model", "--status-ms", "--speed", "--cell", "--capacity-ah",
           "--soc", "--truth", "--drop-after", "--silent-after", "--foreign-bytes", "--split-every",
           "--restart-clock-at", "--seed", "--help"}) {
         EXPECT_NE(helpText().find(name), std::string::npos) << name;
@@ -75,6 +75,8 @@ TEST(Options, BadInputIsRejectedByName) {
     for (const auto& args : std::vector<std::vector<std::string>>{{"--model", "XYZ"},
                                                                   {"--port", "70000"},
                                                                   {"--speed", "fast"},
+                                                                  {"--status-ms", "4"},
+                                                                  {"--status-ms", "1001"},
                                                                   {"--port"},
                                                                   {"--what"}}) {
         EXPECT_THROW(parseOptions(args), std::invalid_argument) << args[0];

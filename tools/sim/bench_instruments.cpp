@@ -1,9 +1,9 @@
 #include "sim/bench_instruments.h"
 
 #include <bit>
-#include <optional>
 #include <cctype>
 #include <charconv>
+#include <optional>
 
 #include "sim/device.h"
 
@@ -65,26 +65,32 @@ void InstrumentBench::open(const std::string& directory, int meterPort, int supp
     supply_.open(directory, supplyPort);
 }
 
-void InstrumentBench::poll(Device& device, std::uint16_t relays) {
-    supply_.poll();
+BenchWiring benchWiring(const Device& device, std::uint16_t relays, double supplyVolts) {
     BenchWiring w;
     w.relays = relays;
-    w.supplyVolts = supply_.output();
+    w.supplyVolts = supplyVolts;
     for (std::size_t c = 0; c < w.channelCurrents.size() && c < device.channelCount(); ++c) {
-        w.channelCurrents[c] = device.channel(c).current;
+        w.channelCurrents[c] = device.drivenCurrent(c);
+    }
+    return w;
+}
+
+void InstrumentBench::poll(Device& device, std::uint16_t relays) {
+    supply_.poll();
+    const BenchWiring w = benchWiring(device, relays, supply_.output());
+    for (std::size_t c = 0; c < w.channelCurrents.size() && c < device.channelCount(); ++c) {
         const bool routed = (relays >> c) & 1u;
         const bool polarity = relays & (kRelayPositive | kRelayNegative);
-        device.setTerminalVoltage(c, routed && polarity
-                                         ? std::optional<double>(routedVoltage(w))
-                                         : std::nullopt);
+        device.setTerminalVoltage(
+            c, routed && polarity ? std::optional<double>(routedVoltage(w)) : std::nullopt);
     }
     meter_.poll(w);
 }
 
 std::string meterReply(double value) {
     char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value,
-                                         std::chars_format::scientific, 8);
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 8);
     std::string reply(text, ec == std::errc() ? end : text);
     for (char& c : reply) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return reply + "\n";

@@ -60,6 +60,10 @@ private:
 
 class Device;
 
+// The wiring as the switch's relays make it: the meter's current input sees the current a
+// channel really drives, not the one it reports.
+BenchWiring benchWiring(const Device& device, std::uint16_t relays, double supplyVolts);
+
 // Both instruments, wired through the switch's relays to each other and to the device's
 // channels.
 class InstrumentBench {

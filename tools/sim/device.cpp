@@ -4,10 +4,11 @@
 
 namespace vez::sim {
 
-Device::Device(DeviceConfig config, EngineFactory engines)
+Device::Device(DeviceConfig config, EngineFactory engines, std::uint32_t seed)
     : config_(config), memory_(config.memoryCapacity), handover_(memory_) {
     for (std::uint8_t c = 0; c < channelCount(); ++c) {
         engines_.push_back(engines(c));
+        calibration_.emplace_back(drawChannelErrors(seed, c));
         leader_[c] = c;
     }
 }
@@ -35,7 +36,7 @@ void Device::receive(const PacketHeader& header, const std::uint8_t* packet) {
             break;
         case PacketKind::Calibration:
             stop(c);
-            calibration_[c] = header.schemeOrCommand;
+            calibration_[c].receive(header.schemeOrCommand, header.value, terminalVoltage(c));
             break;
         default:
             break;
@@ -55,7 +56,7 @@ void Device::start(std::size_t c, const std::uint8_t* packet) {
 }
 
 void Device::stop(std::size_t c) {
-    calibration_[c].reset();
+    calibration_[c].leave();
     if (leader_[c] != c) {
         leader_[c] = c;
         return;
@@ -65,15 +66,22 @@ void Device::stop(std::size_t c) {
 }
 
 ChannelReading Device::channel(std::size_t index) const {
-    ChannelReading r = engines_[calibration_[index] ? index : leader_[index]]->reading();
-    if (calibration_[index]) r.mode = *calibration_[index];
-    if (terminal_[index]) {
-        // Every channel measures a little differently: what calibration is for.
-        const double gain = 1 + 4e-4 * (static_cast<double>(index % 3) - 1);
-        const double offset = 0.4e-3 * (static_cast<double>(index) - 3.5);
-        r.voltage = *terminal_[index] * gain + offset;
+    const ChannelCalibration& calibration = calibration_[index];
+    if (calibration.mode()) {
+        return calibration.reading(engines_[index]->reading(), terminalVoltage(index));
     }
+    ChannelReading r = engines_[leader_[index]]->reading();
+    if (terminal_[index]) r.voltage = calibration.measuredVoltage(*terminal_[index]);
     return r;
+}
+
+double Device::drivenCurrent(std::size_t index) const {
+    if (calibration_[index].mode()) return calibration_[index].drivenCurrent();
+    return engines_[leader_[index]]->reading().current;
+}
+
+double Device::terminalVoltage(std::size_t index) const {
+    return terminal_[index].value_or(engines_[index]->reading().voltage);
 }
 
 void Device::store(const MeasuredPoint& point) {

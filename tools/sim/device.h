@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/channel_calibration.h"
 #include "sim/channel_engine.h"
 #include "sim/device_memory.h"
 #include "sim/model.h"
@@ -25,7 +26,8 @@ struct DeviceConfig {
 
 class Device : private PointSink {
 public:
-    Device(DeviceConfig config, EngineFactory engines);
+    // `seed` draws every channel's own measuring and setting errors.
+    Device(DeviceConfig config, EngineFactory engines, std::uint32_t seed = 1);
 
     // Runs every channel up to `now`, device ticks since power-on (never goes back).
     void advanceTo(Ticks now);
@@ -46,8 +48,10 @@ public:
     Ticks now() const { return now_; }
     std::uint8_t channelCount() const { return modelInfo(config_.model).channels; }
     ChannelReading channel(std::size_t index) const;
+    // The current the channel really drives, which its reading shows through its sensor.
+    double drivenCurrent(std::size_t index) const;
     // A voltage the switch puts on the channel's terminals (the bench supply); the channel
-    // then reports it through its own small gain and offset error. nullopt: its cell.
+    // then reports it through its own voltage sensor. nullopt: its cell.
     void setTerminalVoltage(std::size_t index, std::optional<double> volts) {
         terminal_[index] = volts;
     }
@@ -59,12 +63,13 @@ private:
     void stepEnded(const StepTotals& totals) override;
     void start(std::size_t channel, const std::uint8_t* packet);
     void stop(std::size_t channel);
+    double terminalVoltage(std::size_t channel) const;
 
     DeviceConfig config_;
     std::vector<std::unique_ptr<ChannelEngine>> engines_;
     // The channel whose program drives this one: itself, or the master of its group.
     std::array<std::size_t, kChannelSlots> leader_{};
-    std::array<std::optional<std::uint8_t>, kChannelSlots> calibration_{};
+    std::vector<ChannelCalibration> calibration_;
     std::array<std::optional<double>, kChannelSlots> terminal_{};
     std::uint8_t masterMask_ = 0xFF;
     DeviceMemory memory_;

@@ -32,9 +32,9 @@ const std::map<std::string, Setter>& setters() {
              if (!model) throw std::invalid_argument(n + ": expected DEV-01, VUR-02 or DUR-08");
              o.simulator.device.model = *model;
          }},
-        {"--period-ms",
+        {"--status-ms",
          [](Options& o, auto& n, auto& v) {
-             o.simulator.statusPeriod = std::chrono::milliseconds(number<int>(n, v, 1, 2000));
+             o.simulator.statusPeriod = std::chrono::milliseconds(number<int>(n, v, 5, 1000));
          }},
         {"--speed", [](Options& o, auto& n,
                        auto& v) { o.simulator.speed = number<double>(n, v, 0.001, 1e6); }},
@@ -128,7 +128,7 @@ Device:
   --address A           IPv4 address to listen on (default 127.0.0.1)
   --port P              TCP port (default 5003; 0 takes any free port)
   --model M             DEV-01 (1 channel), VUR-02 (2) or DUR-08 (8; default)
-  --period-ms N         a status frame every N ms (default 100)
+  --status-ms N         a status frame every N ms, 5..1000 (default 100)
   --speed K             device time runs K times faster than the wall clock
                         (default 1); frames keep their wall-clock pace, points are
                         stamped in device time
@@ -153,7 +153,8 @@ Faults, for testing the workstation (counted per connection):
   --foreign-bytes N     send N foreign bytes ahead of every frame
   --split-every N       send every N-th frame in two writes 25 ms apart
   --restart-clock-at S  restart the device clock once, at S seconds of device time
-  --seed N              seed of the foreign bytes and the measurement noise (default 1)
+  --seed N              seed of the foreign bytes, the measurement noise and every
+                        channel's own sensor and setter errors (default 1)
 
   -h, --help            show this text
 

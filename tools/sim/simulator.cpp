@@ -16,7 +16,7 @@ constexpr Simulator::Time kSplitDelay = std::chrono::milliseconds(25);
 
 Simulator::Simulator(SimulatorConfig config, EngineFactory engines)
     : config_(std::move(config)),
-      device_(config_.device, std::move(engines)),
+      device_(config_.device, std::move(engines), config_.faults.seed),
       random_(config_.faults.seed) {}
 
 void Simulator::listen() { listener_.listen(config_.address, config_.port); }

@@ -23,7 +23,7 @@ struct Faults {
     std::size_t foreignBytes = 0;          // foreign bytes ahead of every frame
     int splitEvery = 0;                    // every n-th frame leaves in two writes, 25 ms apart
     std::optional<double> restartClockAt;  // device seconds at which the clock restarts
-    std::uint32_t seed = 1;
+    std::uint32_t seed = 1;                // also draws the channels' own measuring errors
 };
 
 struct SimulatorConfig {

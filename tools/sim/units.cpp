@@ -27,7 +27,7 @@ std::int16_t currentMantissa(double amps, int range) {
 int rangeFor(double amps) {
     const double a = std::abs(amps);
     for (int r = kRangeCount - 1; r > 0; --r) {
-        if (a <= kCountsPerRange * kAmpsPerCount[r]) return r;
+        if (a <= fullScaleAmps(r)) return r;
     }
     return 0;
 }

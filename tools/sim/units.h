@@ -19,6 +19,7 @@ inline constexpr std::array<double, kRangeCount> kSiemensPerCount = {
 inline constexpr double kOhmsPerEsrCount = 7.6294e-6;
 // The full scale of a range holds this many counts.
 inline constexpr int kCountsPerRange = 32000;
+inline constexpr double fullScaleAmps(int range) { return kCountsPerRange * kAmpsPerCount[range]; }
 
 // Measured values into frame fields.
 std::int16_t voltageCode(double volts);
