@@ -17,6 +17,12 @@ std::string hashAccessCode(const std::string& code) {
     return out;
 }
 
+bool accessCodeHashReadable(const std::string& hash) {
+    auto data = std::make_unique<crypt_data>();
+    const char* out = crypt_r("", hash.c_str(), data.get());
+    return out && out[0] != '*';
+}
+
 bool accessCodeMatches(const std::string& code, const std::string& hash) {
     if (hash.empty()) return code == kDefaultAccessCode;
     auto data = std::make_unique<crypt_data>();

@@ -10,6 +10,9 @@ inline constexpr const char* kDefaultAccessCode = "8203";
 // A new salted hash of the code (crypt format); empty if hashing failed.
 std::string hashAccessCode(const std::string& code);
 
+// Whether a stored hash is one the system can check codes against.
+bool accessCodeHashReadable(const std::string& hash);
+
 // An empty hash stands for the default code.
 bool accessCodeMatches(const std::string& code, const std::string& hash);
 

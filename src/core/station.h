@@ -66,6 +66,7 @@ struct Station {
     ResultViews views;
 
     ServiceRun serviceRun;
+    ServiceReport serviceReport;
     ReferenceMeter meter;
     SupplyControl supply;
 

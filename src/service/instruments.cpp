@@ -114,9 +114,12 @@ void supplyDialogue(SupplyControl& supply, SerialChannel& channel) {
 
 std::string_view portStatus(PortState state) {
     switch (state) {
-        case PortState::Open: return "Ok";
-        case PortState::Failed: return "Ошибка!";
-        case PortState::Closed: break;
+        case PortState::Open:
+            return "Ok";
+        case PortState::Failed:
+            return "Ошибка!";
+        case PortState::Closed:
+            break;
     }
     return "";
 }
@@ -127,7 +130,9 @@ InstrumentsView instrumentsView(const Station& station) {
     v.meterStatus = std::string(portStatus(station.meter.port));
     v.meterReading = station.meter.display;
     v.supplyStatus = std::string(portStatus(station.supply.port));
-    v.supplyButtons = station.service.useSupply;
+    const bool manual = !station.serviceRun.automaticChosen;
+    v.meterButtons = station.service.useMeter && manual;
+    v.supplyButtons = station.service.useSupply && manual;
     return v;
 }
 

@@ -26,10 +26,12 @@ void requestSupplyOff(Station& station);
 std::optional<double> meterReplyValue(std::string_view bytes);
 
 // What the instrument groups of "Настройки" show. The groups appear once the service is
-// unlocked; the supply's buttons work while the supply is chosen.
+// unlocked; an instrument's buttons and port list work while it is chosen and the service
+// is in manual mode.
 struct InstrumentsView {
     bool visible = false;
     std::string meterStatus, meterReading, supplyStatus;
+    bool meterButtons = false;
     bool supplyButtons = false;
 };
 InstrumentsView instrumentsView(const Station& station);

@@ -16,9 +16,9 @@ TEST(MeterReply, OnlyTheTwoExactShapesAreRead) {
     EXPECT_EQ(meterReplyValue("1.23456789E+00\n"), 1.23456789);
     EXPECT_EQ(meterReplyValue("-1.23456789E-03\n"), -0.00123456789);
     EXPECT_EQ(meterReplyValue("9.99999999E+01\r"), 99.9999999);
-    for (const char* bad : {"1.2345678E+00\n", "1.234567890E+00\n", "12.3456789E+0\n",
-                            "-12.3456789E+0\n", "1.23456789E+0x\n", "", "-1.23456789E-03\n\n",
-                            "+1.23456789E-03\n"}) {
+    for (const char* bad :
+         {"1.2345678E+00\n", "1.234567890E+00\n", "12.3456789E+0\n", "-12.3456789E+0\n",
+          "1.23456789E+0x\n", "", "-1.23456789E-03\n\n", "+1.23456789E-03\n"}) {
         EXPECT_FALSE(meterReplyValue(bad)) << bad;
     }
 }
