@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "analyze_command.h"
+#include "export_command.h"
 #include "monitor_command.h"
 #include "packet_command.h"
 #include "run_command.h"
@@ -31,7 +33,16 @@ constexpr const char* kUsage =
     "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]]\n"
     "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"
     "      analyzer's address H with automatic connection (off with --manual), and the\n"
-    "      program FILE in channel N (default 1), which the editor then shows.\n";
+    "      program FILE in channel N (default 1), which the editor then shows.\n"
+    "  export --test NAME.txt [--format csv] [--out DIR] [--bin-mv MV]\n"
+    "      write the test's RAW parts as NAME-points.csv (one row per point, SI units),\n"
+    "      its cycle figures as NAME-cycles.csv and its dQ/dV and dV/dQ curves as\n"
+    "      NAME-dqdv.csv and NAME-dvdq.csv into DIR (the test's own by default); dQ/dV\n"
+    "      on a grid of MV millivolts (10). NAME.txt may also be a RAW part or the CLK file.\n"
+    "  analyze --test NAME.txt [--out DIR] [--cycles C1,C2,...] [--bin-mv MV]\n"
+    "      print the cycle figures as a table and draw NAME-cycles.png (retention and\n"
+    "      efficiencies per cycle) and NAME-dqdv.png (dQ/dV of the cycles C, by default\n"
+    "      the first, middle and last).\n";
 
 }  // namespace
 
@@ -47,6 +58,8 @@ int main(int argc, char** argv) {
         if (command == "packet") return vez::ctl::packetCommand(args);
         if (command == "run") return vez::ctl::runCommand(args);
         if (command == "settings") return vez::ctl::settingsCommand(args);
+        if (command == "export") return vez::ctl::exportCommand(args);
+        if (command == "analyze") return vez::ctl::analyzeCommand(args);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());
         return 2;

@@ -1,0 +1,153 @@
+#include "analysis/csv_export.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "analysis/csv_text.h"
+
+namespace vez::analysis {
+
+const char* const kPointsCsvHeader =
+    "cycle,step,mode,time_s,test_time_s,voltage_V,current_A,esr_ohm,charge_Ah,energy_Wh";
+const char* const kCyclesCsvHeader =
+    "cycle,charge_Ah,discharge_Ah,charge_energy_Wh,discharge_energy_Wh,coulombic_efficiency,"
+    "energy_efficiency,capacity_retention,mean_discharge_voltage_V,esr_ohm,esr_charge_ohm,"
+    "esr_discharge_ohm,duration_s,points";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDqdvHeader = "cycle,direction,voltage_V,dqdv_Ah_per_V";
+constexpr const char* kDvdqHeader = "cycle,direction,charge_Ah,dvdq_V_per_Ah";
+constexpr int kSecondsDecimals = 7;  // the time column's finest digit
+constexpr int kFigureDecimals = 9;
+constexpr std::size_t kFlushBytes = 1 << 20;
+
+// Rows gathered in memory and handed to the file a megabyte at a time.
+class CsvFile {
+public:
+    CsvFile(const std::string& path, const char* header) : path_(path) {
+        file_.reset(std::fopen(path.c_str(), "wb"));
+        ok_ = file_ != nullptr;
+        row_.append(header);
+        endRow();
+    }
+    std::string& row() { return row_; }
+    void endRow() {
+        row_.append("\r\n");
+        if (row_.size() >= kFlushBytes) flush();
+    }
+    bool close() {
+        flush();
+        ok_ = ok_ && std::fclose(file_.release()) == 0;
+        return ok_;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    void flush() {
+        if (ok_ && std::fwrite(row_.data(), 1, row_.size(), file_.get()) != row_.size()) ok_ = false;
+        row_.clear();
+    }
+    std::string path_;
+    std::unique_ptr<std::FILE, Closer> file_;
+    std::string row_;
+    bool ok_ = false;
+};
+
+class CsvWriter : public AnalysisSink {
+public:
+    explicit CsvWriter(const std::string& stem)
+        : files_{{{stem + "-points.csv", kPointsCsvHeader},
+                  {stem + "-cycles.csv", kCyclesCsvHeader},
+                  {stem + "-dqdv.csv", kDqdvHeader},
+                  {stem + "-dvdq.csv", kDvdqHeader}}} {}
+
+    void point(const TestPoint& p) override {
+        std::string& r = points().row();
+        r.append(std::to_string(p.cycle)).append(",").append(std::to_string(p.step)).append(",");
+        r.append(p.mode).append(",");
+        appendDecimal(r, p.stepSeconds, kSecondsDecimals);
+        r.append(",");
+        appendDecimal(r, p.testSeconds, kSecondsDecimals);
+        for (const auto& [text, places] :
+             {std::pair{p.texts.voltage, 0}, std::pair{p.texts.current, 3},
+              std::pair{p.texts.esr, 0}, std::pair{p.texts.charge, 3},
+              std::pair{p.texts.energy, 3}}) {
+            r.append(",");
+            appendScaled(r, text, places);
+        }
+        points().endRow();
+        ++result.points;
+    }
+
+    void cycle(const CycleFigures& c) override {
+        std::string& r = files_[1].row();
+        r.append(std::to_string(c.cycle));
+        for (const std::optional<double>& figure :
+             {std::optional(c.chargeAh), std::optional(c.dischargeAh), std::optional(c.chargeWh),
+              std::optional(c.dischargeWh), c.coulombicEfficiency, c.energyEfficiency,
+              c.retention, c.meanDischargeVolts, c.esr, c.esrCharge, c.esrDischarge}) {
+            r.append(",");
+            appendDecimal(r, figure, kFigureDecimals);
+        }
+        r.append(",");
+        appendDecimal(r, c.seconds, kSecondsDecimals);
+        r.append(",").append(std::to_string(c.points));
+        files_[1].endRow();
+        ++result.cycles;
+    }
+
+    void curves(const CycleCurves& c) override {
+        for (std::size_t d = 0; d < kDirections; ++d) {
+            writeCurve(files_[2], c.cycle, static_cast<Direction>(d), c.dqdv[d]);
+            writeCurve(files_[3], c.cycle, static_cast<Direction>(d), c.dvdq[d]);
+        }
+    }
+
+    void close() {
+        for (CsvFile& f : files_) {
+            if (!f.close() && result.failed.empty()) result.failed = f.path();
+            result.written.push_back(f.path());
+        }
+    }
+
+    ExportResult result;
+
+private:
+    CsvFile& points() { return files_[0]; }
+
+    static void writeCurve(CsvFile& file, long long cycle, Direction direction, const Curve& curve) {
+        for (std::size_t k = 0; k < curve.x.size(); ++k) {
+            std::string& r = file.row();
+            r.append(std::to_string(cycle)).append(",").append(directionName(direction));
+            r.append(",");
+            appendDecimal(r, curve.x[k], kFigureDecimals);
+            r.append(",");
+            appendDecimal(r, curve.y[k], kFigureDecimals);
+            file.endRow();
+        }
+    }
+
+    std::array<CsvFile, 4> files_;
+};
+
+}  // namespace
+
+ExportResult exportTestCsv(const TestFiles& files, const std::string& outDir,
+                           const AnalysisOptions& options) {
+    std::error_code error;
+    fs::create_directories(outDir, error);
+    CsvWriter writer((fs::path(outDir) / fs::path(files.name).filename()).string());
+    writer.result.problems = analyzeTest(files, options, writer);
+    writer.close();
+    return writer.result;
+}
+
+}  // namespace vez::analysis

@@ -1,0 +1,36 @@
+#pragma once
+// A test's files as CSV for analysis tools: UTF-8, one header row of names with SI units,
+// "," between fields, "." as the decimal point, CR LF after every row (RFC 4180), so that
+// pandas' read_csv and Excel take them without options.
+//
+//   NAME-points.csv  every point of every RAW part in order:
+//                    cycle,step,mode,time_s,test_time_s,voltage_V,current_A,esr_ohm,charge_Ah,energy_Wh
+//   NAME-cycles.csv  the figures of every cycle (see cycle_summary.h)
+//   NAME-dqdv.csv    cycle,direction,voltage_V,dqdv_Ah_per_V
+//   NAME-dvdq.csv    cycle,direction,charge_Ah,dvdq_V_per_Ah
+//
+// Rows are written as they are read, so a test of any length takes the same memory.
+
+#include <string>
+#include <vector>
+
+#include "analysis/test_analysis.h"
+
+namespace vez::analysis {
+
+struct ExportResult {
+    std::vector<std::string> written;  // the CSV files, in the order above
+    std::vector<FileProblem> problems;
+    long long points = 0, cycles = 0;
+    std::string failed;  // the first CSV file that could not be written whole
+};
+
+// Writes the four files into `outDir` (made when missing), named after the test.
+ExportResult exportTestCsv(const TestFiles& files, const std::string& outDir,
+                           const AnalysisOptions& options);
+
+// The header row of each file, without its line end.
+extern const char* const kPointsCsvHeader;
+extern const char* const kCyclesCsvHeader;
+
+}  // namespace vez::analysis

@@ -1,0 +1,44 @@
+#pragma once
+// A whole test read once, start to end: every point, the figures of every cycle and the
+// dQ/dV and dV/dQ curves of both directions of every cycle, handed over as each cycle
+// ends, so that nothing grows with the length of the test but what is handed over.
+
+#include <string>
+#include <vector>
+
+#include "analysis/cycle_summary.h"
+#include "analysis/differential.h"
+#include "analysis/test_files.h"
+
+namespace vez::analysis {
+
+struct AnalysisOptions {
+    double binVolts = kDefaultBinVolts;
+};
+
+class AnalysisSink {
+public:
+    virtual ~AnalysisSink() = default;
+    virtual void point(const TestPoint&) {}
+    virtual void cycle(const CycleFigures& figures) = 0;
+    virtual void curves(const CycleCurves& curves) = 0;
+};
+
+// Reads the test; the problems of its files, in the order they were met. A CLK file that
+// cannot be read is one of them, and the RAW parts are read without it.
+std::vector<FileProblem> analyzeTest(const TestFiles& files, const AnalysisOptions& options,
+                                     AnalysisSink& sink);
+
+// Everything but the points, kept.
+struct TestAnalysis {
+    std::vector<CycleFigures> cycles;
+    std::vector<CycleCurves> curves;
+    std::vector<FileProblem> problems;
+};
+TestAnalysis analyzeTest(const TestFiles& files, const AnalysisOptions& options);
+
+// The cycles whose dQ/dV is worth a first look: the first, the middle and the last of those
+// with a curve, each once.
+std::vector<long long> representativeCycles(const std::vector<CycleCurves>& curves);
+
+}  // namespace vez::analysis

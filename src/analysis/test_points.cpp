@@ -1,0 +1,143 @@
+#include "analysis/test_points.h"
+
+#include <array>
+#include <optional>
+
+#include "analysis/line_stream.h"
+#include "recording/raw_columns.h"
+#include "recording/time_field.h"
+
+namespace vez::analysis {
+namespace {
+
+constexpr int kTimeFormats = 5;
+
+std::string_view trimmed(std::string_view s) {
+    const std::size_t from = s.find_first_not_of(' ');
+    if (from == std::string_view::npos) return {};
+    return s.substr(from, s.find_last_not_of(' ') + 1 - from);
+}
+
+// The time format a column header line names, by its time column.
+std::optional<int> headerTimeFormat(std::string_view line) {
+    for (int f = 0; f < kTimeFormats; ++f) {
+        if (columnText(line, kTimeColumn) == columnText(rawColumnHeader(f), kTimeColumn)) return f;
+    }
+    return std::nullopt;
+}
+
+// Before the first point: no step to continue.
+TestPoint firstLast() {
+    TestPoint p;
+    p.cycle = -1;
+    return p;
+}
+
+// One part after another: the running test time and the step the last point belonged to.
+class PartReader {
+public:
+    explicit PartReader(const std::function<void(const TestPoint&)>& point) : point_(point) {}
+
+    // Reads the part; a problem when it could not be read whole.
+    std::optional<FileProblem> read(const RawPart& part) {
+        cycle_ = part.cycle;
+        timeFormat_.reset();
+        noHeader_ = false;
+        badLines_ = 0;
+        const bool readable = forEachLine(part.path, [this](std::string_view line) { take(line); });
+        if (!readable) return FileProblem{part.path, FileProblem::Kind::Unreadable, 0};
+        if (noHeader_) return FileProblem{part.path, FileProblem::Kind::NoColumnHeader, 0};
+        if (badLines_ > 0) return FileProblem{part.path, FileProblem::Kind::BadLines, badLines_};
+        return std::nullopt;
+    }
+
+private:
+    void take(std::string_view line) {
+        if (noHeader_) return;
+        if (isColumnHeader(line)) {
+            timeFormat_ = headerTimeFormat(line);
+            if (!timeFormat_) noHeader_ = true;
+            return;
+        }
+        const auto cycle = readInteger(line, kCycleColumn);
+        // Header texts and end-of-test lines start without a cycle number.
+        if (!cycle) return;
+        if (!timeFormat_) {
+            noHeader_ = true;
+            return;
+        }
+        if (*cycle != cycle_ || !readPoint(line)) ++badLines_;
+    }
+
+    bool readPoint(std::string_view line) {
+        const auto step = readInteger(line, kStepColumn);
+        const std::string_view time = columnText(line, kTimeColumn);
+        const std::array<Column, 5> columns = {kVoltageColumn, kCurrentColumn, kEsrColumn,
+                                               kChargeColumn, kEnergyColumn};
+        std::array<double, 5> values{};
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const auto v = readNumber(line, columns[k]);
+            if (!v) return false;
+            values[k] = *v;
+        }
+        if (!step || time.find_first_not_of(' ') == std::string_view::npos) return false;
+        TestPoint p;
+        p.cycle = cycle_;
+        p.step = static_cast<int>(*step);
+        p.mode = columnText(line, kModeColumn);
+        p.stepSeconds = readTimeField(time, *timeFormat_);
+        p.stepStart = p.cycle != last_.cycle || p.step != last_.step;
+        if (p.stepStart) {
+            elapsed_ += last_.stepSeconds;
+            last_ = {};
+        }
+        p.testSeconds = elapsed_ + p.stepSeconds;
+        p.volts = values[0];
+        p.amps = values[1] / 1000;
+        p.ohms = values[2];
+        p.charge = values[3] / 1000;
+        p.energy = values[4] / 1000;
+        p.dSeconds = p.stepSeconds - last_.stepSeconds;
+        p.dCharge = p.charge - last_.charge;
+        p.dEnergy = p.energy - last_.energy;
+        p.texts = {trimmed(columnText(line, kVoltageColumn)), trimmed(columnText(line, kCurrentColumn)),
+                   trimmed(columnText(line, kEsrColumn)), trimmed(columnText(line, kChargeColumn)),
+                   trimmed(columnText(line, kEnergyColumn))};
+        last_ = p;
+        point_(p);
+        return true;
+    }
+
+    const std::function<void(const TestPoint&)>& point_;
+    long long cycle_ = 0;
+    std::optional<int> timeFormat_;
+    bool noHeader_ = false;
+    long long badLines_ = 0;
+    TestPoint last_ = firstLast();
+    double elapsed_ = 0;
+};
+
+}  // namespace
+
+std::vector<FileProblem> readTestPoints(const TestFiles& files,
+                                        const std::set<long long>& clkCycles,
+                                        const std::function<void(const TestPoint&)>& point) {
+    std::vector<FileProblem> problems;
+    std::set<long long> missing = clkCycles;
+    PartReader reader(point);
+    for (const RawPart& part : files.parts) {
+        // Missing parts are named where they would have been read.
+        for (auto it = missing.begin(); it != missing.end() && *it < part.cycle;) {
+            problems.push_back({rawPartPath(files.name, *it), FileProblem::Kind::Missing, 0});
+            it = missing.erase(it);
+        }
+        missing.erase(part.cycle);
+        if (auto problem = reader.read(part)) problems.push_back(std::move(*problem));
+    }
+    for (const long long cycle : missing) {
+        problems.push_back({rawPartPath(files.name, cycle), FileProblem::Kind::Missing, 0});
+    }
+    return problems;
+}
+
+}  // namespace vez::analysis

@@ -1,0 +1,41 @@
+#pragma once
+// Every measured point of a test, read from its RAW parts in cycle order through the
+// recorder's own column table, with a test time that runs on across steps and parts.
+
+#include <functional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "analysis/test_files.h"
+
+namespace vez::analysis {
+
+// The trimmed column texts of a point in the file's own units (V, mA, ohm, mAh, mWh).
+struct PointTexts {
+    std::string_view voltage, current, esr, charge, energy;
+};
+
+struct TestPoint {
+    long long cycle = 0;
+    int step = 0;
+    std::string_view mode;      // the three letters of the line
+    bool stepStart = false;     // the first point of its step in the files
+    double stepSeconds = 0;     // the line's own time: since its step began
+    double testSeconds = 0;     // since the first recorded step began, over recorded steps only
+    double volts = 0, amps = 0, ohms = 0;
+    double charge = 0, energy = 0;  // Ah and Wh of the step so far, into the cell positive
+    // What changed since the point before in the same step (since the step began for its
+    // first point): the file's own integration, whatever its time format.
+    double dSeconds = 0, dCharge = 0, dEnergy = 0;
+    PointTexts texts;
+};
+
+// Reads the parts in order and hands over every point that reads; lines that do not are
+// counted per part. `clkCycles` are the cycles the CLK file lists: a part missing for any
+// of them is named too. Returns the problems found, in the order of the parts.
+std::vector<FileProblem> readTestPoints(const TestFiles& files,
+                                        const std::set<long long>& clkCycles,
+                                        const std::function<void(const TestPoint&)>& point);
+
+}  // namespace vez::analysis

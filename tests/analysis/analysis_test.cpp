@@ -1,0 +1,133 @@
+// The cycle figures and the differential curves of tests recorded by the recorder from a
+// made-up cell whose figures are known exactly.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "analysis/test_analysis.h"
+#include "analysis_fixture.h"
+#include "recorded_test.h"
+
+namespace vez::analysis {
+namespace {
+
+class AnalysisTest : public test::TempDirTest {
+protected:
+    TestAnalysis analyze(const test::SyntheticCell& cell, AnalysisOptions options = {}) {
+        truth_ = test::recordSyntheticTest(dir_.string(), "cell", cell);
+        return analyzeTest(findTestFiles(path("cell.txt")), options);
+    }
+    test::SyntheticTruth truth_;
+};
+
+const Curve& peakCurve(const TestAnalysis& a, std::size_t cycle, Direction d) {
+    return a.curves.at(cycle).dqdv[static_cast<std::size_t>(d)];
+}
+
+double peakVolts(const Curve& c) {
+    const auto peak = std::max_element(c.y.begin(), c.y.end());
+    return c.x[static_cast<std::size_t>(peak - c.y.begin())];
+}
+
+double area(const Curve& c, double binVolts) {
+    double sum = 0;
+    for (double y : c.y) sum += y * binVolts;
+    return sum;
+}
+
+// Capacities as the cell moved them, efficiencies, retention against cycle 1 as the
+// capacity fades, the mean discharge voltage and the ESR the discharge points carry;
+// in every time format, since the figures come from the charge and energy columns.
+TEST_F(AnalysisTest, CycleFiguresFollowTheCellInEveryTimeFormat) {
+    for (int format : {0, 4}) {
+        test::SyntheticCell cell;
+        cell.cycles = 4;
+        cell.fadePerCycle = 0.05;
+        cell.timeFormat = format;
+        const TestAnalysis a = analyze(cell);
+        SCOPED_TRACE(format);
+        EXPECT_TRUE(a.problems.empty());
+        ASSERT_EQ(a.cycles.size(), 4u);
+        for (std::size_t k = 0; k < a.cycles.size(); ++k) {
+            const CycleFigures& c = a.cycles[k];
+            EXPECT_EQ(c.cycle, static_cast<long long>(k + 1));
+            EXPECT_NEAR(c.dischargeAh, truth_.dischargeAh[k], 2e-6);
+            EXPECT_NEAR(c.chargeAh, truth_.chargeAh[k], 2e-6);
+            EXPECT_NEAR(*c.coulombicEfficiency, 1.0, 1e-4);
+            // The discharge runs 2 I R below the charge.
+            EXPECT_LT(*c.energyEfficiency, 1.0);
+            EXPECT_NEAR(*c.retention, truth_.dischargeAh[k] / truth_.dischargeAh[0], 1e-4);
+            EXPECT_NEAR(*c.meanDischargeVolts, 3.5 - 0.1 * 0.05, 0.01);
+            EXPECT_NEAR(*c.esr, cell.ohms, 1e-9);
+            EXPECT_FALSE(c.esrCharge.has_value());
+        }
+        EXPECT_NEAR(*a.cycles[3].retention, 0.95 * 0.95 * 0.95, 1e-3);
+    }
+}
+
+// The charge histogram peaks on the flat stretch, shifted by I R as the current flows,
+// holds exactly the charge moved, and keeps its peak when the voltage is noisy.
+TEST_F(AnalysisTest, DqDvPeaksOnTheFlatStretchWithAndWithoutNoise) {
+    for (double noise : {0.0, 0.003}) {
+        SCOPED_TRACE(noise);
+        test::SyntheticCell cell;
+        cell.cycles = 2;
+        cell.noiseVolts = noise;
+        const TestAnalysis a = analyze(cell);
+        ASSERT_EQ(a.curves.size(), 2u);
+        const double shift = cell.amps * cell.ohms, bin = kDefaultBinVolts;
+        const Curve& charge = peakCurve(a, 1, Direction::Charge);
+        const Curve& discharge = peakCurve(a, 1, Direction::Discharge);
+        EXPECT_GE(peakVolts(charge), test::kSyntheticFlatFrom + shift - bin);
+        EXPECT_LE(peakVolts(charge), test::kSyntheticFlatTo + shift + bin);
+        EXPECT_GE(peakVolts(discharge), test::kSyntheticFlatFrom - shift - bin);
+        EXPECT_LE(peakVolts(discharge), test::kSyntheticFlatTo - shift + bin);
+        // On the flat stretch 0.2 V holds the whole capacity: C / 0.2 Ah/V.
+        EXPECT_NEAR(*std::max_element(charge.y.begin(), charge.y.end()), cell.capacityAh / 0.2,
+                    cell.capacityAh / 0.2 * 0.15);
+        EXPECT_NEAR(area(charge, bin), truth_.chargeAh[1], 1e-5);
+        EXPECT_NEAR(area(discharge, bin), truth_.dischargeAh[1], 1e-5);
+        for (std::size_t k = 1; k < charge.x.size(); ++k) {
+            ASSERT_NEAR(charge.x[k] - charge.x[k - 1], bin, 1e-9);
+        }
+    }
+}
+
+// A finer grid moves the peak no further than its own bin width.
+TEST_F(AnalysisTest, TheBinWidthIsTheOptionsOne) {
+    test::SyntheticCell cell;
+    cell.cycles = 1;
+    const TestAnalysis a = analyze(cell, {.binVolts = 0.002});
+    const Curve& charge = peakCurve(a, 0, Direction::Charge);
+    EXPECT_NEAR(charge.x[1] - charge.x[0], 0.002, 1e-9);
+    EXPECT_NEAR(area(charge, 0.002), truth_.chargeAh[0], 1e-5);
+    EXPECT_GE(peakVolts(charge), test::kSyntheticFlatFrom + 0.005 - 0.002);
+    EXPECT_LE(peakVolts(charge), test::kSyntheticFlatTo + 0.005 + 0.002);
+}
+
+// dV/dQ on its charge grid: the slope of the rest voltage over the charge, 1.2 V per
+// capacity off the flat stretch and 0.2 V per capacity on it, in both directions.
+TEST_F(AnalysisTest, DvDqFollowsTheSlopeOfTheRestVoltage) {
+    test::SyntheticCell cell;
+    cell.cycles = 1;
+    cell.noiseVolts = 0.002;
+    const TestAnalysis a = analyze(cell);
+    for (std::size_t d = 0; d < kDirections; ++d) {
+        const Curve& c = a.curves[0].dvdq[d];
+        SCOPED_TRACE(d);
+        ASSERT_GE(c.x.size(), kChargeBins / 2 - 2);
+        ASSERT_LE(c.x.size(), kChargeBins);
+        const double capacity = truth_.chargeAh[0];
+        const auto at = [&](double part) {
+            const auto k = std::lower_bound(c.x.begin(), c.x.end(), part * capacity) - c.x.begin();
+            return c.y[static_cast<std::size_t>(k)];
+        };
+        EXPECT_NEAR(at(0.2), 1.2 / capacity, 0.1 / capacity);
+        EXPECT_NEAR(at(0.5), 0.2 / capacity, 0.1 / capacity);
+        EXPECT_NEAR(at(0.8), 1.2 / capacity, 0.1 / capacity);
+    }
+}
+
+}  // namespace
+}  // namespace vez::analysis

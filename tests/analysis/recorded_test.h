@@ -1,0 +1,105 @@
+#pragma once
+// A test recorded by the workstation's own recorder from a made-up cell whose figures are
+// known exactly: every cycle discharges it from full to empty at a constant current, rests,
+// charges it back and rests. Its open-circuit voltage has one flat stretch, where dQ/dV
+// peaks, and its capacity may fade from cycle to cycle.
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/station.h"
+#include "recording/result_files.h"
+#include "recording/test_commands.h"
+
+namespace vez::test {
+
+struct SyntheticCell {
+    int cycles = 3;
+    double capacityAh = 0.05;
+    double fadePerCycle = 0;  // part of the capacity lost with each cycle
+    double amps = 0.1;
+    double ohms = 0.05;  // also the ESR its discharge points carry
+    double sampleSeconds = 0.2;
+    double noiseVolts = 0;
+    int timeFormat = 0;
+};
+
+// The voltage at rest: 3.0 V empty to 4.0 V full, 0.2 V per full charge between 40 and 60 %
+// (3.48 V to 3.52 V), 1.2 V per full charge elsewhere.
+inline double syntheticOcv(double soc) {
+    if (soc < 0.4) return 3.0 + 1.2 * soc;
+    if (soc < 0.6) return 3.48 + 0.2 * (soc - 0.4);
+    return 3.52 + 1.2 * (soc - 0.6);
+}
+inline constexpr double kSyntheticFlatFrom = 3.48, kSyntheticFlatTo = 3.52;
+
+struct SyntheticTruth {
+    long long points = 0;
+    std::vector<double> chargeAh, dischargeAh;  // by cycle - 1
+};
+
+inline constexpr std::uint8_t kDischargeMode = 11, kChargeMode = 10, kRestMode = 23, kEndMode = 2;
+
+// Records the test as `dir`/`name`.txt; what the cell really moved.
+inline SyntheticTruth recordSyntheticTest(const std::string& dir, const std::string& name,
+                                          const SyntheticCell& cell) {
+    Station s;
+    installRecording(s);
+    TestProgram& program = s.programSet.programs[0];
+    program.objectName = "cell";
+    program.cycleFileOn = true;
+    program.timeFormat = cell.timeFormat;
+    s.requests.cycles[0] = cell.cycles;
+    chooseResultFile(s, dir + "/" + name + ".txt");
+    startTest(s, "01.02.2024 10:00:00");
+
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, cell.noiseVolts > 0 ? cell.noiseVolts : 1.0);
+    SyntheticTruth truth;
+    int inFrame = 0;
+    const auto feed = [&](std::uint32_t cycle, std::uint8_t step, std::uint8_t mode, double time,
+                          double volts, double amps, double esr) {
+        if (cell.noiseVolts > 0) volts += noise(random);
+        s.hooks.processMeasuredPoint(s, MeasuredPoint{0, cycle, step, mode, time, volts, amps, esr});
+        ++truth.points;
+        if (++inFrame == 33) {
+            s.hooks.recordFrameDone(s);
+            inFrame = 0;
+        }
+    };
+    const auto rest = [&](std::uint32_t cycle, std::uint8_t step, double soc) {
+        for (int k = 1; k <= 10; ++k) {
+            feed(cycle, step, kRestMode, k * cell.sampleSeconds, syntheticOcv(soc), 0, 0);
+        }
+    };
+    for (int cycle = 1; cycle <= cell.cycles; ++cycle) {
+        const auto c = static_cast<std::uint32_t>(cycle);
+        const double capacity = cell.capacityAh * std::pow(1 - cell.fadePerCycle, cycle - 1);
+        const auto samples = static_cast<long>(std::llround(capacity * 3600 / cell.amps /
+                                                            cell.sampleSeconds));
+        const double moved = cell.amps * static_cast<double>(samples) * cell.sampleSeconds / 3600;
+        for (long k = 1; k <= samples; ++k) {
+            const double soc = 1 - static_cast<double>(k) / static_cast<double>(samples);
+            feed(c, 3, kDischargeMode, static_cast<double>(k) * cell.sampleSeconds,
+                 syntheticOcv(soc) - cell.amps * cell.ohms, -cell.amps, cell.ohms);
+        }
+        rest(c, 4, 0);
+        for (long k = 1; k <= samples; ++k) {
+            const double soc = static_cast<double>(k) / static_cast<double>(samples);
+            feed(c, 5, kChargeMode, static_cast<double>(k) * cell.sampleSeconds,
+                 syntheticOcv(soc) + cell.amps * cell.ohms, cell.amps, 0);
+        }
+        rest(c, 6, 1);
+        truth.dischargeAh.push_back(moved);
+        truth.chargeAh.push_back(moved);
+    }
+    feed(static_cast<std::uint32_t>(cell.cycles), 6, kEndMode, 11 * cell.sampleSeconds,
+         syntheticOcv(1), 0, 0);
+    s.hooks.recordFrameDone(s);
+    closeAllResultFiles(s);
+    return truth;
+}
+
+}  // namespace vez::test

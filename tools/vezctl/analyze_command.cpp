@@ -1,0 +1,89 @@
+#include "analyze_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "analysis/summary_table.h"
+#include "core/number_text.h"
+#include "export_command.h"
+#include "options.h"
+#ifdef VEZCTL_PNG
+#include "ui/analysis_png.h"
+#endif
+
+namespace vez::ctl {
+namespace {
+
+using Row = std::array<std::string, analysis::kSummaryColumns.size()>;
+
+void printTable(const std::vector<analysis::CycleFigures>& cycles) {
+    Row heading;
+    for (std::size_t k = 0; k < heading.size(); ++k) {
+        heading[k] = analysis::kSummaryColumns[k].english;
+    }
+    std::vector<Row> rows = {heading};
+    for (const analysis::CycleFigures& c : cycles) rows.push_back(analysis::summaryCells(c));
+    std::array<std::size_t, heading.size()> widths{};
+    for (const Row& row : rows) {
+        for (std::size_t k = 0; k < row.size(); ++k) widths[k] = std::max(widths[k], row[k].size());
+    }
+    for (const Row& row : rows) {
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            std::printf(k ? "  %*s" : "%*s", static_cast<int>(widths[k]), row[k].c_str());
+        }
+        std::printf("\n");
+    }
+}
+
+// "1,5,10": the cycles whose dQ/dV is drawn.
+std::vector<long long> cycleList(const std::string& text) {
+    std::vector<long long> cycles;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const auto cycle = parseInteger(std::string_view(text).substr(from, comma - from));
+        if (!cycle || *cycle < 0) throw std::invalid_argument("--cycles takes cycle numbers: 1,5,10");
+        cycles.push_back(*cycle);
+        from = comma + 1;
+    }
+    return cycles;
+}
+
+}  // namespace
+
+int analyzeCommand(const std::vector<std::string>& args) {
+    const Options opt(args, {"--test", "--out", "--cycles", "--bin-mv"}, {});
+    const TestRequest request = testRequest(
+        opt.required("--test"), opt.number("--bin-mv", kDefaultBinMillivolts, 1, 1000));
+    const std::vector<long long> chosen =
+        opt.has("--cycles") ? cycleList(opt.text("--cycles")) : std::vector<long long>{};
+    const analysis::TestAnalysis analysis = analysis::analyzeTest(request.files, request.options);
+    reportProblems("analyze", analysis.problems);
+    printTable(analysis.cycles);
+
+    const std::filesystem::path test(request.files.name);
+    const std::filesystem::path out(opt.text("--out", test.parent_path().string()));
+    std::error_code error;
+    if (!out.empty()) std::filesystem::create_directories(out, error);
+    const std::string stem = (out / test.filename()).string();
+#ifdef VEZCTL_PNG
+    const auto cycles = chosen.empty() ? analysis::representativeCycles(analysis.curves) : chosen;
+    const ui::AnalysisPngs pngs = ui::writeAnalysisPngs(analysis, cycles, stem);
+    for (const auto& [path, written] : {std::pair{pngs.trends, pngs.trendsWritten},
+                                        std::pair{pngs.dqdv, pngs.dqdvWritten}}) {
+        if (!written) {
+            std::fprintf(stderr, "vezctl analyze: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+#else
+    (void)chosen;
+    std::fprintf(stderr, "vezctl analyze: built without Qt, no plots for %s\n", stem.c_str());
+#endif
+    return 0;
+}
+
+}  // namespace vez::ctl
