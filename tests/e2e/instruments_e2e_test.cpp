@@ -5,83 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
-#include "link/switch_link.h"
 #include "monitor/switch_view.h"
-#include "platform/posix_serial_channel.h"
-#include "platform/serial_path.h"
 #include "service/instruments.h"
-#include "sim/bench_instruments.h"
-#include "sim/switch_device.h"
-#include "sim_bench.h"
+#include "service_bench.h"
 
 namespace vez {
 namespace {
 
-namespace fs = std::filesystem;
-using test::simConfig;
-
 class InstrumentBenchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vez_bench_com_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        instruments_.open(dir_.string(), 1, 4);
-        ::setenv(kComDirVariable, dir_.c_str(), 1);
-        relaySwitch_.listen("127.0.0.2", 0);
-        Station& s = bench_.station;
-        s.switchConnection.address = "127.0.0.2";
-        s.switchConnection.port = relaySwitch_.port();
-        installSwitch(s, switchChannel_);
-        connectSwitch(s, switchChannel_);
-        s.serviceRun.serviceUnlocked = true;
-        s.service.useMeter = true;
-        s.service.useSupply = true;
-        s.service.meterPort = 0;   // "COM 1"
-        s.service.supplyPort = 3;  // "COM 4"
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // One millisecond of the whole bench; the serial tick every 750 ms.
-    void advance(std::int64_t ms) {
-        for (std::int64_t i = 0; i < ms; ++i) {
-            const std::int64_t now = bench_.now() + 1;
-            if (switchAlive_) relaySwitch_.poll(std::chrono::milliseconds(now));
-            if (now % 10 == 0) switchChannel_.waitForBytes(1, now % 100 == 0 && switchAlive_ ? 5 : 0);
-            bench_.advance(1);
-            if (now % 100 == 0) switchTestTick(bench_.station);
-            instruments_.poll(bench_.simulator().device(), relaySwitch_.relays());
-            if (now % 750 == 0) serialTick(bench_.station, meterPort_, supplyPort_);
-        }
-    }
+    void advance(std::int64_t ms) { bench_.advance(ms); }
     bool advanceUntil(const std::function<bool()>& done, std::int64_t maxMs) {
-        for (std::int64_t i = 0; i < maxMs && !done(); i += 10) advance(10);
-        return done();
+        return bench_.advanceUntil(done, maxMs);
     }
     void route(SwitchSelection selection, std::uint16_t word) {
-        bench_.station.switchSelection = selection;
-        ASSERT_TRUE(advanceUntil(
-            [&] { return bench_.station.switchState.relayStateReported == word; }, 3000));
+        station().switchSelection = selection;
+        ASSERT_TRUE(
+            advanceUntil([&] { return station().switchState.relayStateReported == word; }, 3000));
     }
-    bool linksUp() {
-        return bench_.station.device.linkUp && bench_.station.switchState.switchLinkUp;
-    }
+    bool linksUp() { return bench_.linksUp(); }
+    Station& station() { return bench_.bench.station; }
 
-    fs::path dir_;
-    test::SimBench bench_{simConfig("127.0.0.2")};
-    sim::SwitchDevice relaySwitch_;
-    sim::InstrumentBench instruments_;
-    PosixTcpChannel switchChannel_;
-    PosixSerialChannel meterPort_, supplyPort_;
-    bool switchAlive_ = true;
+    test::ServiceBench bench_{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 TEST_F(InstrumentBenchTest, TheMeterReadsTheSupplyThroughTheSwitchWithEitherPolarity) {
-    Station& s = bench_.station;
+    Station& s = station();
     ASSERT_TRUE(advanceUntil([&] { return linksUp(); }, 5000));
     route({2, 1, 1}, 0x0902);  // channel 2, meter V, "ПП"
     advance(1500);
@@ -108,7 +58,7 @@ TEST_F(InstrumentBenchTest, TheMeterReadsTheSupplyThroughTheSwitchWithEitherPola
 }
 
 TEST_F(InstrumentBenchTest, TheCurrentInputReadsTheRoutedChannelsCharge) {
-    Station& s = bench_.station;
+    Station& s = station();
     ASSERT_TRUE(advanceUntil([&] { return linksUp(); }, 5000));
     DeviceProgram& p = s.deviceSteps[1];
     p[3] = {.typeCode = 1, .p1 = 0.1, .p2 = 4.15, .p3 = 900};  // charge at 100 mA
@@ -130,11 +80,11 @@ TEST_F(InstrumentBenchTest, TheCurrentInputReadsTheRoutedChannelsCharge) {
 }
 
 TEST_F(InstrumentBenchTest, ALostSwitchShowsQuestionMarks) {
-    Station& s = bench_.station;
+    Station& s = station();
     ASSERT_TRUE(advanceUntil([&] { return linksUp(); }, 5000));
     route({3, 1, 1}, 0x0904);
     EXPECT_NE(switchView(s).counter, "?");
-    switchAlive_ = false;  // the switch falls silent
+    bench_.switchAlive = false;  // the switch falls silent
     advance(2700);
     EXPECT_FALSE(s.switchState.switchLinkUp);
     const SwitchView v = switchView(s);

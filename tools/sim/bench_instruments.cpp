@@ -12,7 +12,9 @@ namespace {
 
 // The meter's own error: it is the reference, so it is small, but not nothing.
 constexpr double kMeterGain = 12e-6;
-constexpr double kMeterOffset = 3e-6;
+// Offsets of a few millionths of the smallest range: 3 µV, and 3 nA against 200 µA.
+constexpr double kMeterVoltOffset = 3e-6;
+constexpr double kMeterAmpOffset = 3e-9;
 constexpr double kMeterNoise = 2e-6;  // relative, either way
 
 bool startsWith(const std::string& s, std::string_view prefix) {
@@ -56,7 +58,8 @@ void MeterDevice::poll(const BenchWiring& wiring) {
         if (!voltage && *line != ":MEASure:CURRent:DC?") continue;  // range commands
         std::uniform_real_distribution<double> noise(-kMeterNoise, kMeterNoise);
         const double value = input(wiring, !voltage);
-        port_.write(meterReply(value * (1 + kMeterGain + noise(random_)) + kMeterOffset));
+        const double offset = voltage ? kMeterVoltOffset : kMeterAmpOffset;
+        port_.write(meterReply(value * (1 + kMeterGain + noise(random_)) + offset));
     }
 }
 

@@ -26,6 +26,8 @@ public:
     void poll(Time now);
 
     std::uint16_t relays() const { return relays_; }
+    // Bytes sent on the current connection, for peers that want to know what is in flight.
+    std::uint64_t bytesSent() const { return connection_.bytesWritten(); }
 
 private:
     void takeCommands();

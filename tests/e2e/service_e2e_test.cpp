@@ -1,0 +1,102 @@
+// Calibration and verification of a two-channel analyzer end to end in simulated time: the
+// simulator's channels with errors of their own, the switch on loopback TCP, the meter and
+// the supply on pseudo-terminals, and the workstation's service run driving them all.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "core/text_file.h"
+#include "service/service_report.h"
+#include "service/service_run.h"
+#include "service_bench.h"
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Numbers are noise; the shape of every line, its texts and field widths, is not.
+std::string shapeOf(std::string line) {
+    for (char& c : line) {
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-') c = '#';
+    }
+    return line;
+}
+
+// The largest measurement and setting errors of the run summary.
+std::pair<double, double> summary(const std::vector<std::string>& report) {
+    const std::string& line = report.at(report.size() - 2);
+    EXPECT_EQ(line.rfind("Абсолютн. максимум ошибки: ", 0), 0u) << line;
+    const std::size_t at = std::string("Абсолютн. максимум ошибки: ").size();
+    return {std::stod(line.substr(at, 6)), std::stod(line.substr(at + 10, 6))};
+}
+
+class ServiceE2eTest : public ::testing::Test {
+protected:
+    Station& station() { return bench_.bench.station; }
+
+    // A whole automatic run over both channels; the messages it ended with.
+    std::vector<std::string> run(bool calibration) {
+        Station& s = station();
+        s.serviceRun.calibrationChosen = calibration;
+        EXPECT_TRUE(bench_.advanceUntil([&] { return startAllowed(s); }, 5000));
+        startService(s, "15.12.2026 10:00:00");
+        EXPECT_TRUE(bench_.advanceUntil([&] { return !s.serviceRun.open(); }, 1'500'000));
+        std::vector<std::string> texts;
+        while (!s.messages.empty()) texts.push_back(s.messages.take().text);
+        return texts;
+    }
+
+    test::ServiceBench bench_{"service", sim::Model::Vur02};
+};
+
+TEST_F(ServiceE2eTest, CalibrationMakesTheChannelsVerifyBetter) {
+    Station& s = station();
+    ASSERT_TRUE(bench_.advanceUntil([&] { return bench_.linksUp(); }, 5000));
+    s.service.useSwitch = true;
+    s.service.channels[0] = s.service.channels[1] = true;
+    s.serviceRun.automaticChosen = true;
+
+    EXPECT_EQ(run(false), std::vector<std::string>{"  Поверка выбранных каналов заверешена!"});
+    const auto before = summary(s.serviceReport.lines);
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(true),
+              std::vector<std::string>{"  Калибровка выбранных каналов успешно заверешена!"});
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("2-channel calibration: %.1f s of wall time\n", wallSeconds);
+    const std::vector<std::string> calibration = s.serviceReport.lines;
+
+    EXPECT_EQ(run(false), std::vector<std::string>{"  Поверка выбранных каналов заверешена!"});
+    const auto after = summary(s.serviceReport.lines);
+    EXPECT_LT(after.first, before.first);
+    EXPECT_LT(after.second, before.second);
+    EXPECT_LT(after.first, 0.02) << "within the sensor tolerance";
+
+    // Saved and read back, every line has the shape of the kept example.
+    s.serviceReport.lines = calibration;
+    const fs::path saved =
+        fs::temp_directory_path() / ("vez_calibration_" + std::to_string(::getpid()) + ".txt");
+    ASSERT_TRUE(saveReport(s, saved.string()));
+    const auto written = readTextFile(saved.string());
+    fs::remove(saved);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, calibration);
+    const std::string golden =
+        std::string(VEZ_SOURCE_DIR) + "/tests/e2e/golden/calibration-report.txt";
+    // VEZ_WRITE_GOLDEN=1 keeps this run's report as the example.
+    if (std::getenv("VEZ_WRITE_GOLDEN")) ASSERT_TRUE(saveReport(s, golden));
+    const auto expected = readTextFile(golden);
+    ASSERT_TRUE(expected) << golden;
+    ASSERT_EQ(calibration.size(), expected->size());
+    for (std::size_t k = 0; k < calibration.size(); ++k) {
+        EXPECT_EQ(shapeOf(calibration[k]), shapeOf((*expected)[k])) << "line " << k + 1;
+    }
+}
+
+}  // namespace
+}  // namespace vez
