@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDqdvHeader = "cycle,direction,voltage_V,dqdv_Ah_per_V";
-constexpr const char* kDvdqHeader = "cycle,direction,charge_Ah,dvdq_V_per_Ah";
+constexpr const char* kDqdvHeader = "cycle,step,direction,voltage_V,dqdv_Ah_per_V";
+constexpr const char* kDvdqHeader = "cycle,step,direction,charge_Ah,dvdq_V_per_Ah";
 constexpr int kSecondsDecimals = 7;  // the time column's finest digit
 constexpr int kFigureDecimals = 9;
 constexpr std::size_t kFlushBytes = 1 << 20;
@@ -104,11 +104,9 @@ public:
         ++result.cycles;
     }
 
-    void curves(const CycleCurves& c) override {
-        for (std::size_t d = 0; d < kDirections; ++d) {
-            writeCurve(files_[2], c.cycle, static_cast<Direction>(d), c.dqdv[d]);
-            writeCurve(files_[3], c.cycle, static_cast<Direction>(d), c.dvdq[d]);
-        }
+    void curves(const StepCurves& c) override {
+        writeCurve(files_[2], c, c.dqdv);
+        writeCurve(files_[3], c, c.dvdq);
     }
 
     void close() {
@@ -123,11 +121,11 @@ public:
 private:
     CsvFile& points() { return files_[0]; }
 
-    static void writeCurve(CsvFile& file, long long cycle, Direction direction, const Curve& curve) {
+    static void writeCurve(CsvFile& file, const StepCurves& step, const Curve& curve) {
         for (std::size_t k = 0; k < curve.x.size(); ++k) {
             std::string& r = file.row();
-            r.append(std::to_string(cycle)).append(",").append(directionName(direction));
-            r.append(",");
+            r.append(std::to_string(step.cycle)).append(",").append(std::to_string(step.step));
+            r.append(",").append(directionName(step.direction)).append(",");
             appendDecimal(r, curve.x[k], kFigureDecimals);
             r.append(",");
             appendDecimal(r, curve.y[k], kFigureDecimals);

@@ -6,8 +6,8 @@
 //   NAME-points.csv  every point of every RAW part in order:
 //                    cycle,step,mode,time_s,test_time_s,voltage_V,current_A,esr_ohm,charge_Ah,energy_Wh
 //   NAME-cycles.csv  the figures of every cycle (see cycle_summary.h)
-//   NAME-dqdv.csv    cycle,direction,voltage_V,dqdv_Ah_per_V
-//   NAME-dvdq.csv    cycle,direction,charge_Ah,dvdq_V_per_Ah
+//   NAME-dqdv.csv    cycle,step,direction,voltage_V,dqdv_Ah_per_V
+//   NAME-dvdq.csv    cycle,step,direction,charge_Ah,dvdq_V_per_Ah
 //
 // Rows are written as they are read, so a test of any length takes the same memory.
 

@@ -32,6 +32,8 @@ long long IncrementalCapacity::binOf(long long tenths) const {
 }
 
 void IncrementalCapacity::add(std::optional<double> from, double volts, double charge) {
+    // A step's first point at its start time moved nothing and marks no voltage.
+    if (charge == 0) return;
     const long long to = tenthsOf(volts);
     const long long start = from ? tenthsOf(*from) : to;
     const long long low = std::min(start, to), high = std::max(start, to);

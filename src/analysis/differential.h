@@ -1,8 +1,8 @@
 #pragma once
-// Incremental capacity (dQ/dV against V) and differential voltage (dV/dQ against Q) of one
-// direction of one cycle, from the points of its constant-current and constant-power steps.
-// Steps that hold the voltage (CV) move charge at one voltage and are left out, as are rests
-// and pulses.
+// Incremental capacity (dQ/dV against V) and differential voltage (dV/dQ against Q) of each
+// constant-current, constant-power or constant-resistance step, a curve per step, so that
+// two charges of one cycle at different currents are never mixed. Steps that hold the
+// voltage (CV) move charge at one voltage and are left out, as are rests and pulses.
 //
 // dQ/dV is a charge histogram over a uniform voltage grid: bins of `binVolts` (10 mV by
 // default) with edges at whole multiples of it, each holding the charge that moved while
@@ -15,8 +15,7 @@
 // over the bin and over the spread of the noise, and the charge under it is exactly the
 // charge of the steps.
 //
-// dV/dQ is taken on a uniform grid of the charge moved in the direction since it began in
-// the cycle: the mean voltage of each charge bin, and the central difference of the means
+// dV/dQ is taken on a uniform grid of the charge moved since the step began: the mean voltage of each charge bin, and the central difference of the means
 // of the two neighbouring bins over twice the bin width. The bins are a power-of-two
 // multiple of 1 uAh, the largest that leaves the curve at least kChargeBins / 2 bins.
 // Averaging inside the bin is the smoothing; bins without a point are left out.
@@ -24,7 +23,6 @@
 // Both are given positive for either direction: Q is the charge into the cell, so in a
 // discharge both Q and V fall.
 
-#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -87,10 +85,12 @@ private:
     std::vector<Bin> bins_;
 };
 
-// The curves of both directions of one cycle.
-struct CycleCurves {
+// The curves of one step.
+struct StepCurves {
     long long cycle = 0;
-    std::array<Curve, kDirections> dqdv, dvdq;
+    int step = 0;
+    Direction direction = Direction::Charge;
+    Curve dqdv, dvdq;
 };
 
 }  // namespace vez::analysis

@@ -1,54 +1,45 @@
 #include "analysis/test_analysis.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace vez::analysis {
 namespace {
 
-// The curves of the cycle being read.
-class CycleCurveBuilder {
+// The curves of the step being read.
+class StepCurveBuilder {
 public:
-    CycleCurveBuilder(long long cycle, double binVolts)
-        : cycle_(cycle),
-          dqdv_{IncrementalCapacity(binVolts), IncrementalCapacity(binVolts)},
-          dvdq_{DifferentialVoltage(Direction::Charge), DifferentialVoltage(Direction::Discharge)} {}
-
-    long long cycle() const { return cycle_; }
+    StepCurveBuilder(const TestPoint& first, Direction direction, double binVolts)
+        : cycle_(first.cycle), step_(first.step), direction_(direction), dqdv_(binVolts),
+          dvdq_(direction) {}
 
     void add(const TestPoint& p) {
-        const auto direction = differentialDirection(p.mode);
-        // The interval of a point begins at the point before it in the same step.
-        const std::optional<double> from = p.stepStart ? std::nullopt : previous_;
-        previous_ = direction ? std::optional(p.volts) : std::nullopt;
-        if (!direction) return;
-        const auto d = static_cast<std::size_t>(*direction);
-        dqdv_[d].add(from, p.volts, p.dCharge);
-        dvdq_[d].add(p.volts, p.dCharge);
+        const bool counts = differentialDirection(p.mode) == direction_;
+        // The interval of a point begins at the point before it, when that one counted.
+        const std::optional<double> from = previous_;
+        previous_ = counts ? std::optional(p.volts) : std::nullopt;
+        if (!counts) return;
+        dqdv_.add(from, p.volts, p.dCharge);
+        dvdq_.add(p.volts, p.dCharge);
     }
 
-    CycleCurves curves() const {
-        CycleCurves c;
-        c.cycle = cycle_;
-        for (std::size_t d = 0; d < kDirections; ++d) {
-            c.dqdv[d] = dqdv_[d].curve();
-            c.dvdq[d] = dvdq_[d].curve();
-        }
-        return c;
+    StepCurves curves() const {
+        return {cycle_, step_, direction_, dqdv_.curve(), dvdq_.curve()};
     }
 
 private:
     long long cycle_;
-    std::array<IncrementalCapacity, kDirections> dqdv_;
-    std::array<DifferentialVoltage, kDirections> dvdq_;
-    std::optional<double> previous_;  // the voltage of the last point, when it counted
+    int step_;
+    Direction direction_;
+    IncrementalCapacity dqdv_;
+    DifferentialVoltage dvdq_;
+    std::optional<double> previous_;
 };
 
 class Collector : public AnalysisSink {
 public:
     explicit Collector(TestAnalysis& analysis) : analysis_(analysis) {}
     void cycle(const CycleFigures& figures) override { analysis_.cycles.push_back(figures); }
-    void curves(const CycleCurves& curves) override { analysis_.curves.push_back(curves); }
+    void curves(const StepCurves& curves) override { analysis_.curves.push_back(curves); }
 
 private:
     TestAnalysis& analysis_;
@@ -65,21 +56,24 @@ std::vector<FileProblem> analyzeTest(const TestFiles& files, const AnalysisOptio
         clk.emplace();
     }
     CycleSummary summary(*clk);
-    std::unique_ptr<CycleCurveBuilder> curves;
-    const auto endCycle = [&](std::optional<CycleFigures> ended) {
-        if (!ended) return;
-        sink.cycle(*ended);
-        sink.curves(curves->curves());
+    std::unique_ptr<StepCurveBuilder> step;
+    const auto endStep = [&] {
+        if (step) sink.curves(step->curves());
+        step.reset();
     };
     auto partProblems = readTestPoints(files, clk->saved, [&](const TestPoint& p) {
         sink.point(p);
-        endCycle(summary.add(p));
-        if (!curves || curves->cycle() != p.cycle) {
-            curves = std::make_unique<CycleCurveBuilder>(p.cycle, options.binVolts);
+        if (p.stepStart) {
+            endStep();
+            if (const auto direction = differentialDirection(p.mode)) {
+                step = std::make_unique<StepCurveBuilder>(p, *direction, options.binVolts);
+            }
         }
-        curves->add(p);
+        if (const auto ended = summary.add(p)) sink.cycle(*ended);
+        if (step) step->add(p);
     });
-    endCycle(summary.finish());
+    endStep();
+    if (const auto ended = summary.finish()) sink.cycle(*ended);
     problems.insert(problems.end(), partProblems.begin(), partProblems.end());
     return problems;
 }
@@ -91,12 +85,12 @@ TestAnalysis analyzeTest(const TestFiles& files, const AnalysisOptions& options)
     return analysis;
 }
 
-std::vector<long long> representativeCycles(const std::vector<CycleCurves>& curves) {
+std::vector<long long> representativeCycles(const std::vector<StepCurves>& curves) {
     std::vector<long long> withCurve;
-    for (const CycleCurves& c : curves) {
-        const bool any = std::any_of(c.dqdv.begin(), c.dqdv.end(),
-                                     [](const Curve& curve) { return !curve.x.empty(); });
-        if (any) withCurve.push_back(c.cycle);
+    for (const StepCurves& c : curves) {
+        if (!c.dqdv.x.empty() && (withCurve.empty() || withCurve.back() != c.cycle)) {
+            withCurve.push_back(c.cycle);
+        }
     }
     std::vector<long long> chosen;
     if (withCurve.empty()) return chosen;

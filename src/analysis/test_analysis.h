@@ -1,6 +1,6 @@
 #pragma once
 // A whole test read once, start to end: every point, the figures of every cycle and the
-// dQ/dV and dV/dQ curves of both directions of every cycle, handed over as each cycle
+// dQ/dV and dV/dQ curves of every step that has them, handed over as each step and cycle
 // ends, so that nothing grows with the length of the test but what is handed over.
 
 #include <string>
@@ -21,7 +21,7 @@ public:
     virtual ~AnalysisSink() = default;
     virtual void point(const TestPoint&) {}
     virtual void cycle(const CycleFigures& figures) = 0;
-    virtual void curves(const CycleCurves& curves) = 0;
+    virtual void curves(const StepCurves& curves) = 0;
 };
 
 // Reads the test; the problems of its files, in the order they were met. A CLK file that
@@ -32,13 +32,13 @@ std::vector<FileProblem> analyzeTest(const TestFiles& files, const AnalysisOptio
 // Everything but the points, kept.
 struct TestAnalysis {
     std::vector<CycleFigures> cycles;
-    std::vector<CycleCurves> curves;
+    std::vector<StepCurves> curves;
     std::vector<FileProblem> problems;
 };
 TestAnalysis analyzeTest(const TestFiles& files, const AnalysisOptions& options);
 
 // The cycles whose dQ/dV is worth a first look: the first, the middle and the last of those
 // with a curve, each once.
-std::vector<long long> representativeCycles(const std::vector<CycleCurves>& curves);
+std::vector<long long> representativeCycles(const std::vector<StepCurves>& curves);
 
 }  // namespace vez::analysis

@@ -18,16 +18,18 @@ struct Texts {
     const char* energy;
     const char* volts;
     const char* dqdv;
+    const char* step;
     const char* charge;
     const char* discharge;
 };
 
 const Texts& texts(PlotLanguage language) {
     static const Texts kRussian{"Цикл", "%", "Сохранение ёмкости", "КПД по заряду",
-                                "КПД по энергии", "U, В", "dQ/dV, Ач/В", "заряд", "разряд"};
+                                "КПД по энергии", "U, В", "dQ/dV, Ач/В", "шаг", "заряд",
+                                "разряд"};
     static const Texts kEnglish{"Cycle", "%", "Capacity retention", "Coulombic efficiency",
-                                "Energy efficiency", "U, V", "dQ/dV, Ah/V", "charge",
-                                "discharge"};
+                                "Energy efficiency", "U, V", "dQ/dV, Ah/V", "step",
+                                "charge", "discharge"};
     return language == PlotLanguage::Russian ? kRussian : kEnglish;
 }
 
@@ -86,23 +88,21 @@ void drawCycleTrends(QCustomPlot& plot, const std::vector<analysis::CycleFigures
     plot.xAxis->setRange(x.lower - 0.5, x.upper + 0.5);
 }
 
-void drawDqDv(QCustomPlot& plot, const std::vector<analysis::CycleCurves>& curves,
+void drawDqDv(QCustomPlot& plot, const std::vector<analysis::StepCurves>& curves,
               const std::vector<long long>& cycles, PlotLanguage language) {
     const Texts& t = texts(language);
     reset(plot, t.volts, t.dqdv, Qt::AlignTop | Qt::AlignRight);
-    for (std::size_t k = 0; k < cycles.size(); ++k) {
-        const auto it = std::find_if(curves.begin(), curves.end(),
-                                     [&](const analysis::CycleCurves& c) { return c.cycle == cycles[k]; });
-        if (it == curves.end()) continue;
-        for (std::size_t d = 0; d < analysis::kDirections; ++d) {
-            const analysis::Curve& c = it->dqdv[d];
-            if (c.x.empty()) continue;
-            QPen pen(colourOf(k), 1.5, d == 0 ? Qt::SolidLine : Qt::DashLine);
-            const QString name = qs(std::string(t.cycle) + " " + std::to_string(cycles[k]) + ", " +
-                                    (d == 0 ? t.charge : t.discharge));
-            addGraph(plot, name, pen, QVector<double>(c.x.begin(), c.x.end()),
-                     QVector<double>(c.y.begin(), c.y.end()));
-        }
+    for (const analysis::StepCurves& c : curves) {
+        const auto chosen = std::find(cycles.begin(), cycles.end(), c.cycle);
+        if (chosen == cycles.end() || c.dqdv.x.empty()) continue;
+        const bool charge = c.direction == analysis::Direction::Charge;
+        const QPen pen(colourOf(static_cast<std::size_t>(chosen - cycles.begin())), 1.5,
+                       charge ? Qt::SolidLine : Qt::DashLine);
+        const QString name = qs(std::string(t.cycle) + " " + std::to_string(c.cycle) + ", " +
+                                t.step + " " + std::to_string(c.step) + ", " +
+                                (charge ? t.charge : t.discharge));
+        addGraph(plot, name, pen, QVector<double>(c.dqdv.x.begin(), c.dqdv.x.end()),
+                 QVector<double>(c.dqdv.y.begin(), c.dqdv.y.end()));
     }
     plot.rescaleAxes();
     plot.yAxis->setRange(0, plot.yAxis->range().upper * 1.35);

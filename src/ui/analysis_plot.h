@@ -1,7 +1,7 @@
 #pragma once
 // The charts of a test's analysis on QCustomPlot: the cycle trends (capacity retention and
-// both efficiencies against the cycle) and the dQ/dV curves of chosen cycles, charge drawn
-// solid and discharge dashed in the cycle's colour. The dialog shows them; vezctl saves
+// both efficiencies against the cycle) and the dQ/dV curves of the steps of chosen cycles,
+// charge drawn solid and discharge dashed in the cycle's colour. The dialog shows them; vezctl saves
 // them as pictures.
 
 #include <vector>
@@ -17,7 +17,7 @@ enum class PlotLanguage { Russian, English };
 
 void drawCycleTrends(QCustomPlot& plot, const std::vector<analysis::CycleFigures>& cycles,
                      PlotLanguage language);
-void drawDqDv(QCustomPlot& plot, const std::vector<analysis::CycleCurves>& curves,
+void drawDqDv(QCustomPlot& plot, const std::vector<analysis::StepCurves>& curves,
               const std::vector<long long>& cycles, PlotLanguage language);
 
 }  // namespace vez::ui

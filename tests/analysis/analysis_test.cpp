@@ -21,8 +21,13 @@ protected:
     test::SyntheticTruth truth_;
 };
 
-const Curve& peakCurve(const TestAnalysis& a, std::size_t cycle, Direction d) {
-    return a.curves.at(cycle).dqdv[static_cast<std::size_t>(d)];
+// The curves of the cycle's step in direction d: a cycle of the made-up cell has one each.
+const StepCurves& stepCurves(const TestAnalysis& a, long long cycle, Direction d) {
+    const auto it = std::find_if(a.curves.begin(), a.curves.end(), [&](const StepCurves& c) {
+        return c.cycle == cycle && c.direction == d;
+    });
+    EXPECT_NE(it, a.curves.end());
+    return *it;
 }
 
 double peakVolts(const Curve& c) {
@@ -37,8 +42,9 @@ double area(const Curve& c, double binVolts) {
 }
 
 // Capacities as the cell moved them, efficiencies, retention against cycle 1 as the
-// capacity fades, the mean discharge voltage and the ESR the discharge points carry;
-// in every time format, since the figures come from the charge and energy columns.
+// capacity fades, the mean discharge voltage, the ESR the discharge points carry and the
+// CLK file's jump resistances; in every time format, since the figures come from the charge
+// and energy columns.
 TEST_F(AnalysisTest, CycleFiguresFollowTheCellInEveryTimeFormat) {
     for (int format : {0, 4}) {
         test::SyntheticCell cell;
@@ -60,7 +66,9 @@ TEST_F(AnalysisTest, CycleFiguresFollowTheCellInEveryTimeFormat) {
             EXPECT_NEAR(*c.retention, truth_.dischargeAh[k] / truth_.dischargeAh[0], 1e-4);
             EXPECT_NEAR(*c.meanDischargeVolts, 3.5 - 0.1 * 0.05, 0.01);
             EXPECT_NEAR(*c.esr, cell.ohms, 1e-9);
-            EXPECT_FALSE(c.esrCharge.has_value());
+            // The jumps at the rests' ends and starts show the series resistance too.
+            EXPECT_NEAR(c.esrCharge.value_or(0), cell.ohms, cell.ohms * 0.05);
+            EXPECT_NEAR(c.esrDischarge.value_or(0), cell.ohms, cell.ohms * 0.05);
         }
         EXPECT_NEAR(*a.cycles[3].retention, 0.95 * 0.95 * 0.95, 1e-3);
     }
@@ -75,10 +83,10 @@ TEST_F(AnalysisTest, DqDvPeaksOnTheFlatStretchWithAndWithoutNoise) {
         cell.cycles = 2;
         cell.noiseVolts = noise;
         const TestAnalysis a = analyze(cell);
-        ASSERT_EQ(a.curves.size(), 2u);
+        ASSERT_EQ(a.curves.size(), 4u);
         const double shift = cell.amps * cell.ohms, bin = kDefaultBinVolts;
-        const Curve& charge = peakCurve(a, 1, Direction::Charge);
-        const Curve& discharge = peakCurve(a, 1, Direction::Discharge);
+        const Curve& charge = stepCurves(a, 2, Direction::Charge).dqdv;
+        const Curve& discharge = stepCurves(a, 2, Direction::Discharge).dqdv;
         EXPECT_GE(peakVolts(charge), test::kSyntheticFlatFrom + shift - bin);
         EXPECT_LE(peakVolts(charge), test::kSyntheticFlatTo + shift + bin);
         EXPECT_GE(peakVolts(discharge), test::kSyntheticFlatFrom - shift - bin);
@@ -99,7 +107,7 @@ TEST_F(AnalysisTest, TheBinWidthIsTheOptionsOne) {
     test::SyntheticCell cell;
     cell.cycles = 1;
     const TestAnalysis a = analyze(cell, {.binVolts = 0.002});
-    const Curve& charge = peakCurve(a, 0, Direction::Charge);
+    const Curve& charge = stepCurves(a, 1, Direction::Charge).dqdv;
     EXPECT_NEAR(charge.x[1] - charge.x[0], 0.002, 1e-9);
     EXPECT_NEAR(area(charge, 0.002), truth_.chargeAh[0], 1e-5);
     EXPECT_GE(peakVolts(charge), test::kSyntheticFlatFrom + 0.005 - 0.002);
@@ -113,9 +121,10 @@ TEST_F(AnalysisTest, DvDqFollowsTheSlopeOfTheRestVoltage) {
     cell.cycles = 1;
     cell.noiseVolts = 0.002;
     const TestAnalysis a = analyze(cell);
-    for (std::size_t d = 0; d < kDirections; ++d) {
-        const Curve& c = a.curves[0].dvdq[d];
-        SCOPED_TRACE(d);
+    ASSERT_EQ(a.curves.size(), 2u);
+    for (const StepCurves& step : a.curves) {
+        const Curve& c = step.dvdq;
+        SCOPED_TRACE(step.step);
         ASSERT_GE(c.x.size(), kChargeBins / 2 - 2);
         ASSERT_LE(c.x.size(), kChargeBins);
         const double capacity = truth_.chargeAh[0];

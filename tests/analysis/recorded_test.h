@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/station.h"
+#include "program/editor.h"
 #include "recording/result_files.h"
 #include "recording/test_commands.h"
 
@@ -52,6 +53,8 @@ inline SyntheticTruth recordSyntheticTest(const std::string& dir, const std::str
     program.cycleFileOn = true;
     program.timeFormat = cell.timeFormat;
     s.requests.cycles[0] = cell.cycles;
+    // The result file is chosen from the editor, which holds the program shown.
+    showProgram(s, 0);
     chooseResultFile(s, dir + "/" + name + ".txt");
     startTest(s, "01.02.2024 10:00:00");
 

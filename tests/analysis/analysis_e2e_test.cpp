@@ -1,0 +1,190 @@
+// A Li-ion test of three cycles recorded from vez-sim at a point every 0.2 s with a noisy
+// voltage, read back through the files: the cycle figures against the simulator's own
+// integration, the dQ/dV peaks against its cell's open-circuit voltage, and vezctl's CSV
+// files and charts of the same test.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "analysis/test_analysis.h"
+#include "program/editor.h"
+#include "program/prg_file.h"
+#include "program/program_prepare.h"
+#include "recording/test_commands.h"
+#include "result_files_check.h"
+#include "sim/cell.h"
+#include "sim_bench.h"
+
+namespace vez::analysis {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCycles = 3;
+constexpr int kDataPeriod02s = 2;  // "0.2с"
+
+struct CycleTruth {
+    double chargeAh = 0, dischargeAh = 0, chargeWh = 0, dischargeWh = 0;
+};
+
+// The voltages at which the cell's open-circuit voltage is flattest, from its own model.
+std::pair<double, double> flattestOcv(const sim::CellParameters& parameters) {
+    constexpr double kStep = 0.001;
+    std::vector<double> ocv;
+    for (double soc = 0.1; soc <= 0.9 + kStep / 2; soc += kStep) {
+        sim::CellParameters p = parameters;
+        p.initialSoc = soc;
+        ocv.push_back(sim::Cell(p, 1).openCircuitVoltage());
+    }
+    double flattest = 1e9;
+    for (std::size_t k = 1; k < ocv.size(); ++k) flattest = std::min(flattest, ocv[k] - ocv[k - 1]);
+    double low = 1e9, high = -1e9;
+    for (std::size_t k = 1; k < ocv.size(); ++k) {
+        if (ocv[k] - ocv[k - 1] > flattest * 1.01) continue;
+        low = std::min(low, ocv[k - 1]);
+        high = std::max(high, ocv[k]);
+    }
+    return {low, high};
+}
+
+double peakVolts(const Curve& c) {
+    return c.x.at(static_cast<std::size_t>(std::max_element(c.y.begin(), c.y.end()) - c.y.begin()));
+}
+
+int run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class LiIonTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::temp_directory_path() / ("vez_analysis_e2e_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        cell_ = sim::defaultCell(sim::Chemistry::LiIon);
+        cell_.capacityAh = 0.5;     // 2C at the example's 1 A: a cycle in 1.2 simulated hours
+        cell_.noiseVolts = 0.002;   // ten times the default
+        record();
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    // The Li-ion example with three cycles, one-minute rests and every point saved.
+    static void record() {
+        auto config = test::simConfig("127.0.0.2");
+        config.speed = 2000;
+        test::SimBench bench(config, cell_);
+        Station& s = bench.station;
+        installRecording(s);
+        ASSERT_TRUE(loadProgramInto(
+            s, 0, std::string(VEZ_SOURCE_DIR) + "/examples/li-ion-cc-cv-cycle.prg"));
+        TestProgram& p = s.programSet.programs[0];
+        test::saveEveryCycle(p, std::to_string(kCycles), kDataPeriod02s);
+        for (ProgramStep& step : p.steps) {
+            if (step.value1Text == "30" && step.value2Text.empty()) step.value1Text = "1";
+        }
+        ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
+        showProgram(s, 0);
+        chooseResultFile(s, (dir_ / "li.txt").string());
+        ASSERT_TRUE(prepareProgram(s, 0).startable());
+        startTest(s, "15.12.2026 10:00:00");
+        ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].hasRun; }, 5000));
+        ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].mode == 2; }, 900'000));
+        stopTest(s, 0, "15.12.2026 11:00:00");
+        ASSERT_TRUE(bench.advanceUntil([&] { return p.rawFileName.empty(); }, 120'000));
+        for (const sim::StepTotals& t : bench.truth.steps) {
+            CycleTruth& c = truth_[t.cycle];
+            (t.chargeAh > 0 ? c.chargeAh : c.dischargeAh) += std::fabs(t.chargeAh);
+            (t.energyWh > 0 ? c.chargeWh : c.dischargeWh) += std::fabs(t.energyWh);
+        }
+        points_ = static_cast<long long>(bench.truth.points.size());
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    static inline fs::path dir_;
+    static inline sim::CellParameters cell_;
+    static inline std::map<long long, CycleTruth> truth_;
+    static inline long long points_ = 0;
+};
+
+TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
+    const TestAnalysis a = analyzeTest(findTestFiles(path("li.txt")), {});
+    EXPECT_TRUE(a.problems.empty());
+    ASSERT_EQ(a.cycles.size(), kCycles + 1u);  // the preparation is cycle 0
+    for (const CycleFigures& c : a.cycles) {
+        SCOPED_TRACE(c.cycle);
+        const CycleTruth& t = truth_.at(c.cycle);
+        EXPECT_NEAR(c.chargeAh, t.chargeAh, t.chargeAh * 0.005);
+        EXPECT_NEAR(c.dischargeAh, t.dischargeAh, t.dischargeAh * 0.005);
+        EXPECT_NEAR(c.chargeWh, t.chargeWh, t.chargeWh * 0.005);
+        EXPECT_NEAR(c.dischargeWh, t.dischargeWh, t.dischargeWh * 0.005);
+        if (c.cycle == 0) continue;
+        const double ce = t.dischargeAh / t.chargeAh, ee = t.dischargeWh / t.chargeWh;
+        EXPECT_NEAR(c.coulombicEfficiency.value_or(0), ce, ce * 0.005);
+        EXPECT_NEAR(c.energyEfficiency.value_or(0), ee, ee * 0.005);
+        // The example measures ESR on its discharge.
+        EXPECT_GT(c.esr.value_or(0), cell_.seriesOhms);
+    }
+}
+
+// Charge peaks above the open-circuit voltage by I R, discharge below it by as much: halfway
+// between the two peaks lies the stretch where the open-circuit voltage is flattest.
+TEST_F(LiIonTest, DqDvPeaksWhereTheOpenCircuitVoltageIsFlattest) {
+    const TestAnalysis a = analyzeTest(findTestFiles(path("li.txt")), {});
+    const auto [low, high] = flattestOcv(cell_);
+    ASSERT_LT(high - low, 0.1);
+    // The first charge and discharge step of each cycle; the last cycle ends with a slower
+    // discharge of the example's final steps, whose curve is its own.
+    std::map<long long, std::array<const Curve*, kDirections>> first;
+    for (const StepCurves& c : a.curves) {
+        const Curve*& slot = first[c.cycle][static_cast<std::size_t>(c.direction)];
+        if (!slot) slot = &c.dqdv;
+    }
+    int compared = 0;
+    for (const auto& [cycle, curves] : first) {
+        if (cycle == 0) continue;  // the preparation charges from half full
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(curves[0] && curves[1]);
+        const double charge = peakVolts(*curves[0]), discharge = peakVolts(*curves[1]);
+        EXPECT_GT(charge, discharge);
+        EXPECT_GE((charge + discharge) / 2, low - kDefaultBinVolts);
+        EXPECT_LE((charge + discharge) / 2, high + kDefaultBinVolts);
+        ++compared;
+    }
+    EXPECT_EQ(compared, kCycles);
+}
+
+// vezctl export writes CSV that Python's csv module reads back whole; vezctl analyze prints
+// the table and draws both charts.
+TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
+    const std::string out = path("csv");
+    ASSERT_EQ(run(std::string(VEZCTL_PATH) + " export --test " + path("li.txt") + " --format csv --out " +
+                  out + " > " + path("export.txt")),
+              0);
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "no python3 to read the CSV back";
+    EXPECT_EQ(run(std::string(PYTHON3_PATH) + " " + VEZ_SOURCE_DIR + "/tests/analysis/read_csv.py " +
+                  out + " li " + std::to_string(points_) + " " + std::to_string(kCycles + 1)),
+              0);
+
+    ASSERT_EQ(run(std::string(VEZCTL_PATH) + " analyze --test " + path("li-CLK.txt") + " --out " +
+                  out + " > " + path("analyze.txt") + " 2>/dev/null"),
+              0);
+    std::ifstream table(path("analyze.txt"));
+    std::string heading;
+    std::getline(table, heading);
+    EXPECT_EQ(heading.find("cycle"), 0u) << heading;
+    for (const char* png : {"/li-cycles.png", "/li-dqdv.png"}) {
+        std::ifstream in(out + png, std::ios::binary);
+        char magic[4] = {};
+        in.read(magic, 4);
+        EXPECT_EQ(std::string(magic + 1, 3), "PNG") << png;
+    }
+}
+
+}  // namespace
+}  // namespace vez::analysis

@@ -1,0 +1,78 @@
+// The CSV files of a test as analysis tools read them: the rows and their numbers byte for
+// byte against golden files, under a locale that writes a decimal comma.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "analysis/csv_export.h"
+#include "analysis/csv_text.h"
+#include "analysis_fixture.h"
+#include "../comma_locale.h"
+
+namespace vez::analysis {
+namespace {
+
+std::string bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string kGolden = std::string(VEZ_SOURCE_DIR) + "/tests/recording/golden/";
+const std::string kCsvGolden = std::string(VEZ_SOURCE_DIR) + "/tests/analysis/golden/";
+
+class CsvExportTest : public test::TempDirTest {};
+
+// The recorder's own golden RAW part and CLK file as one test: SI units with the file's
+// digits carried over, the running test time over the steps, the cycle figures.
+TEST_F(CsvExportTest, TheRecordersGoldenFilesExportAsTheGoldenCsv) {
+    std::filesystem::copy_file(kGolden + "raw_part.txt", path("g-00000001.txt"));
+    std::filesystem::copy_file(kGolden + "clk_file.txt", path("g-CLK.txt"));
+    const testing::CommaLocale comma;
+    const ExportResult r = exportTestCsv(findTestFiles(path("g.txt")), path("out"), {});
+    EXPECT_TRUE(r.problems.empty());
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_EQ(r.points, 5);
+    EXPECT_EQ(r.cycles, 1);
+    ASSERT_EQ(r.written.size(), 4u);
+    EXPECT_EQ(r.written[0], path("out/g-points.csv"));
+    EXPECT_EQ(bytes(r.written[0]), bytes(kCsvGolden + "g-points.csv"));
+    EXPECT_EQ(bytes(r.written[1]), bytes(kCsvGolden + "g-cycles.csv"));
+    const std::string dqdv = "cycle,step,direction,voltage_V,dqdv_Ah_per_V\r\n1,4,charge,3.605,1.666666667\r\n";
+    EXPECT_EQ(bytes(r.written[2]).substr(0, dqdv.size()), dqdv);
+}
+
+TEST(CsvText, FileDecimalsMoveTheirPointDigitForDigit) {
+    const struct {
+        const char* text;
+        int places;
+        const char* csv;
+    } cases[] = {
+        {"975.0000", 3, "0.9750000"}, {"-.277778", 3, "-0.000277778"}, {"12", 3, "0.012"},
+        {"12345678", 3, "12345.678"}, {"-1000.0", 3, "-1.0000"},       {".02100", 0, "0.02100"},
+        {"3.6000", 0, "3.6000"},      {"0.5570", 0, "0.5570"},         {"1000.00", 3, "1.00000"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        appendScaled(out, c.text, c.places);
+        EXPECT_EQ(out, c.csv) << c.text;
+    }
+}
+
+TEST(CsvText, FiguresDropTrailingZerosAndMissingOnesAreEmpty) {
+    const testing::CommaLocale comma;
+    const struct {
+        std::optional<double> value;
+        const char* csv;
+    } cases[] = {{0.5, "0.5"}, {3907.25, "3907.25"}, {-1e-12, "0"}, {2.0 / 3, "0.666666667"},
+                 {std::nullopt, ""}};
+    for (const auto& c : cases) {
+        std::string out;
+        appendDecimal(out, c.value, 9);
+        EXPECT_EQ(out, c.csv);
+    }
+}
+
+}  // namespace
+}  // namespace vez::analysis
