@@ -54,6 +54,13 @@ public:
         pid_ = 0;
     }
     int port() const { return port_; }
+    // The port of a further device it announced: "vez-sim: switch listening on A:PORT".
+    int nextAnnouncedPort() {
+        char line[256] = {};
+        if (!std::fgets(line, sizeof line, output_)) return 0;
+        const std::string s = line;
+        return std::stoi(s.substr(s.rfind(':') + 1));
+    }
 
 private:
     pid_t pid_ = 0;

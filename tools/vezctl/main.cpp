@@ -9,6 +9,7 @@
 #include "monitor_command.h"
 #include "packet_command.h"
 #include "run_command.h"
+#include "service_command.h"
 #include "settings_command.h"
 
 namespace {
@@ -42,7 +43,17 @@ constexpr const char* kUsage =
     "  analyze --test NAME.txt [--out DIR] [--cycles C1,C2,...] [--bin-mv MV]\n"
     "      print the cycle figures as a table and draw NAME-cycles.png (retention and\n"
     "      efficiencies per cycle) and NAME-dqdv.png (dQ/dV of the cycles C, by default\n"
-    "      the first, middle and last).\n";
+    "      the first, middle and last).\n"
+    "  service --calibrate|--verify --channels N[,N...] --report FILE --host H\n"
+    "          --switch S [--port P] [--switch-port P] [--meter-com N] [--supply-com N]\n"
+    "          [--coarse] [--dir DIR] [--speed K]\n"
+    "      calibrate or verify the channels automatically through the switch at S, the\n"
+    "      DM3068 meter on COM N (1) and the M8812 supply on COM N (4), printing progress\n"
+    "      once a second, and save the report to FILE. The access code is read from\n"
+    "      VEZ_ACCESS_CODE or asked for; DIR is the workstation's settings folder holding\n"
+    "      it (the default code otherwise). --coarse calibrates the current setters to\n"
+    "      1 %. --speed K runs the service K times faster, for simulators only. Exits 0\n"
+    "      when the run completes, 1 when it fails, 130 after Ctrl-C (which aborts it).\n";
 
 }  // namespace
 
@@ -58,6 +69,7 @@ int main(int argc, char** argv) {
         if (command == "packet") return vez::ctl::packetCommand(args);
         if (command == "run") return vez::ctl::runCommand(args);
         if (command == "settings") return vez::ctl::settingsCommand(args);
+        if (command == "service") return vez::ctl::serviceCommand(args);
         if (command == "export") return vez::ctl::exportCommand(args);
         if (command == "analyze") return vez::ctl::analyzeCommand(args);
     } catch (const std::invalid_argument& e) {

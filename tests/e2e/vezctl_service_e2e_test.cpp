@@ -1,0 +1,104 @@
+// vezctl service as the operator runs it, against vez-sim with its switch and its
+// instruments on pseudo-terminals, accelerated.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "../vezctl/run_vezctl.h"
+#include "core/text_file.h"
+#include "sim_process.h"
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shapeOf(std::string line) {
+    for (char& c : line) {
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-') c = '#';
+    }
+    return line;
+}
+
+class VezctlServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vez_ctl_service_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "com");
+        sim_ = std::make_unique<test::SimProcess>(std::vector<std::string>{
+            "--model", "VUR-02", "--switch-address", "127.0.0.3", "--switch-port", "0", "--com-dir",
+            (dir_ / "com").string(), "--status-ms", "20"});
+        switchPort_ = sim_->nextAnnouncedPort();
+        ::setenv("VEZ_COM_DIR", (dir_ / "com").c_str(), 1);
+        ::setenv("VEZ_ACCESS_CODE", "8203", 1);
+    }
+    void TearDown() override {
+        sim_.reset();
+        fs::remove_all(dir_);
+    }
+    std::string args(const std::string& what) {
+        return "service " + what + " --host 127.0.0.2 --port " + std::to_string(sim_->port()) +
+               " --switch 127.0.0.3 --switch-port " + std::to_string(switchPort_) +
+               " --speed 20 --report " + report();
+    }
+    std::string report() const { return (dir_ / "report.txt").string(); }
+    std::string err() const { return (dir_ / "err.txt").string(); }
+
+    fs::path dir_;
+    std::unique_ptr<test::SimProcess> sim_;
+    int switchPort_ = 0;
+};
+
+TEST_F(VezctlServiceTest, CalibratesBothChannelsAndSavesTheReport) {
+    const Result r = vezctl(args("--calibrate --channels 1,2"), err());
+    EXPECT_EQ(r.status, 0) << slurp(err());
+    EXPECT_NE(r.out.find("channel 2  step "), std::string::npos) << "progress once a second";
+    EXPECT_NE(r.out.find("report: " + report()), std::string::npos);
+    EXPECT_NE(slurp(err()).find("  Калибровка выбранных каналов успешно заверешена!"),
+              std::string::npos);
+    const auto lines = readTextFile(report());
+    const auto golden =
+        readTextFile(std::string(VEZ_SOURCE_DIR) + "/tests/e2e/golden/calibration-report.txt");
+    ASSERT_TRUE(lines && golden);
+    std::set<std::string> shapes;
+    for (const std::string& l : *golden) shapes.insert(shapeOf(l));
+    for (std::size_t k = 1; k < lines->size(); ++k) {
+        EXPECT_TRUE(shapes.count(shapeOf((*lines)[k]))) << (*lines)[k];
+    }
+    EXPECT_EQ((*lines)[0], "АНАЛИЗАТОР VUR-02 IP127.0.0.2");
+    EXPECT_EQ(lines->back(), "Канал №2 откалиброван!");
+}
+
+TEST_F(VezctlServiceTest, AWrongAccessCodeFromTheInputStopsIt) {
+    ::unsetenv("VEZ_ACCESS_CODE");
+    const fs::path code = dir_ / "code.txt";
+    { std::ofstream(code) << "1234\n"; }
+    const Result r = vezctl(args("--verify --channels 1") + " < " + code.string(), err());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(slurp(err()).find("the access code is wrong"), std::string::npos);
+    EXPECT_FALSE(fs::exists(report()));
+}
+
+TEST_F(VezctlServiceTest, CtrlCAbortsTheRunAndKeepsTheReport) {
+    // SIGINT after three seconds, as Ctrl-C would.
+    const std::string command = "timeout --preserve-status -s INT 3 " + std::string(VEZCTL_PATH) +
+                                " " + args("--verify --channels 2") + " >/dev/null 2>" + err();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << slurp(err());
+    EXPECT_NE(slurp(err()).find("aborting..."), std::string::npos);
+    const auto lines = readTextFile(report());
+    ASSERT_TRUE(lines);
+    EXPECT_EQ((*lines)[1], "ПОВЕРКА");
+    EXPECT_EQ((*lines)[3], "*** КАНАЛ №2 *****************************");
+}
+
+}  // namespace
+}  // namespace vez

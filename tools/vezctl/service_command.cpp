@@ -1,0 +1,191 @@
+#include "service_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "access_prompt.h"
+#include "core/settings_file.h"
+#include "link/link_timers.h"
+#include "link/poll_loop.h"
+#include "link/switch_link.h"
+#include "options.h"
+#include "platform/posix_serial_channel.h"
+#include "platform/posix_tcp_channel.h"
+#include "recording/result_headers.h"
+#include "service/calibration.h"
+#include "service/service_report.h"
+#include "service/service_run.h"
+#include "service/service_timers.h"
+#include "service/verification.h"
+#include "wall_clock_loop.h"
+
+namespace vez::ctl {
+namespace {
+
+constexpr std::int64_t kReadyWaitMs = 15'000;
+
+int fail(const std::string& text) {
+    std::fprintf(stderr, "vezctl service: %s\n", text.c_str());
+    return 1;
+}
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// "1,2,5": channel numbers 1..8.
+std::array<bool, kChannels> channelList(const std::string& text) {
+    std::array<bool, kChannels> chosen{};
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        if (item.size() != 1 || item[0] < '1' || item[0] > '8') {
+            throw std::invalid_argument(
+                "--channels takes channel numbers 1..8 separated by commas");
+        }
+        chosen[static_cast<std::size_t>(item[0] - '1')] = true;
+        at = end + 1;
+    }
+    return chosen;
+}
+
+struct Bench {
+    Station station;
+    PosixTcpChannel analyzer, switchChannel;
+    PosixSerialChannel meter, supply;
+    std::vector<std::string> messages;  // what the run showed, oldest first
+
+    // Runs every timer until `done` holds or `limitMs` passed (0 = no limit).
+    bool runUntil(int speed, std::int64_t limitMs, const std::function<bool()>& done,
+                  const std::function<void()>& everySecond) {
+        const std::int64_t start = nowMs();
+        LinkTimers link(start);
+        ServiceTimers service(start, speed);
+        std::int64_t nextSecond = start + 1000;
+        while (!done()) {
+            const std::int64_t now = nowMs();
+            if (limitMs > 0 && now - start >= limitMs) return false;
+            link.runUntil(now, station, analyzer);
+            service.runUntil(now, station, {switchChannel, meter, supply});
+            while (!station.messages.empty()) {
+                messages.push_back(station.messages.take().text);
+                std::fprintf(stderr, "%s\n", messages.back().c_str());
+            }
+            if (now >= nextSecond) {
+                nextSecond += 1000;
+                everySecond();
+            }
+            const std::int64_t next = std::min(link.nextDue(), service.nextDue());
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::max<std::int64_t>(next - nowMs(), 0)));
+        }
+        return true;
+    }
+};
+
+// The step the channel under service is at, as its progress labels show it.
+void printProgress(const Station& station) {
+    const ServiceRun& run = station.serviceRun;
+    const auto view =
+        run.calibrationRunning ? calibrationProgress(station) : verificationProgress(station);
+    if (!view) return;
+    std::string current = "waiting for the analyzer";
+    for (const ProgressLine& l : view->lines) {
+        if (l.current) current = l.text.substr(2, l.text.find_last_not_of(' ') - 1);
+    }
+    std::printf("channel %d  step %d  %ds  %s  (%zu report lines)\n",
+                station.requests.serviceChannel, run.procedureStep + 1, run.stepSeconds,
+                current.c_str(), station.serviceReport.lines.size());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int serviceCommand(const std::vector<std::string>& args) {
+    const Options opt(args,
+                      {"--host", "--port", "--switch", "--switch-port", "--meter-com",
+                       "--supply-com", "--channels", "--report", "--dir", "--speed"},
+                      {"--calibrate", "--verify", "--coarse"});
+    if (opt.has("--calibrate") == opt.has("--verify")) {
+        throw std::invalid_argument("choose one of --calibrate and --verify");
+    }
+    const std::string report = opt.required("--report");
+    auto bench = std::make_unique<Bench>();
+    Station& s = bench->station;
+    if (opt.has("--dir")) {
+        // Only for the access code the workstation keeps there.
+        loadSettings(s, opt.text("--dir"));
+        while (!s.messages.empty()) s.messages.take();
+    }
+    s.analyzer.address = opt.required("--host");
+    s.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
+    s.switchConnection.address = opt.required("--switch");
+    s.switchConnection.port =
+        static_cast<std::uint16_t>(opt.number("--switch-port", 5003, 1, 65535));
+    s.service.meterPort = static_cast<int>(opt.number("--meter-com", 1, 1, 99)) - 1;
+    s.service.supplyPort = static_cast<int>(opt.number("--supply-com", 4, 1, 99)) - 1;
+    s.service.channels = channelList(opt.required("--channels"));
+    s.service.useMeter = s.service.useSupply = s.service.useSwitch = true;
+    ServiceRun& run = s.serviceRun;
+    run.calibrationChosen = opt.has("--calibrate");
+    run.automaticChosen = true;
+    run.coarseSetters = opt.has("--coarse");
+    const int speed = static_cast<int>(opt.number("--speed", 1, 1, 20));
+
+    const auto code = readAccessCode();
+    if (!code) return fail("no access code was given");
+    enterServicePassword(s, *code);
+    if (!run.serviceUnlocked) return fail("the access code is wrong");
+
+    installServiceRun(s);
+    installSwitch(s, bench->switchChannel);
+    catchInterrupt();
+    connectAnalyzer(s, bench->analyzer);
+    connectSwitch(s, bench->switchChannel);
+    const bool ready = bench->runUntil(
+        speed, kReadyWaitMs,
+        [&] { return (s.device.deviceType != 0 && startAllowed(s)) || interruptCount() > 0; },
+        [] {});
+    if (interruptCount() > 0) return 130;
+    if (!ready) {
+        if (!s.device.linkUp) return fail("no analyzer answers at " + s.analyzer.address);
+        if (!s.switchState.switchLinkUp) {
+            return fail("no switch answers at " + s.switchConnection.address);
+        }
+        return fail("the chosen channels are not all idle in the analyzer");
+    }
+    startService(s, currentDateTimeText());
+    bool aborted = false;
+    bench->runUntil(
+        speed, 0,
+        [&] {
+            if (interruptCount() > 0 && run.open()) {
+                std::fprintf(stderr, "aborting...\n");
+                abortService(s);
+                aborted = true;
+            }
+            return !run.open();
+        },
+        [&] { printProgress(s); });
+    if (aborted) {
+        // Let the stop packets and the instruments' last commands go out.
+        bench->runUntil(
+            speed, 2000, [] { return false; }, [] {});
+    }
+    if (!s.serviceReport.lines.empty() && !saveReport(s, report)) {
+        return fail("the report cannot be written to " + report);
+    }
+    if (aborted) return 130;
+    const std::string_view done =
+        run.calibrationChosen ? calibrationProcedure().finished : verificationProcedure().finished;
+    const bool succeeded = !bench->messages.empty() && bench->messages.back() == done;
+    if (succeeded) std::printf("report: %s\n", report.c_str());
+    return succeeded ? 0 : 1;
+}
+
+}  // namespace vez::ctl
