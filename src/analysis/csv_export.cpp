@@ -71,7 +71,10 @@ public:
 
     void point(const TestPoint& p) override {
         std::string& r = points().row();
-        r.append(std::to_string(p.cycle)).append(",").append(std::to_string(p.step)).append(",");
+        appendInteger(r, p.cycle);
+        r.append(",");
+        appendInteger(r, p.step);
+        r.append(",");
         r.append(p.mode).append(",");
         appendDecimal(r, p.stepSeconds, kSecondsDecimals);
         r.append(",");
@@ -89,7 +92,7 @@ public:
 
     void cycle(const CycleFigures& c) override {
         std::string& r = files_[1].row();
-        r.append(std::to_string(c.cycle));
+        appendInteger(r, c.cycle);
         for (const std::optional<double>& figure :
              {std::optional(c.chargeAh), std::optional(c.dischargeAh), std::optional(c.chargeWh),
               std::optional(c.dischargeWh), c.coulombicEfficiency, c.energyEfficiency,
@@ -99,7 +102,8 @@ public:
         }
         r.append(",");
         appendDecimal(r, c.seconds, kSecondsDecimals);
-        r.append(",").append(std::to_string(c.points));
+        r.append(",");
+        appendInteger(r, c.points);
         files_[1].endRow();
         ++result.cycles;
     }
@@ -124,7 +128,9 @@ private:
     static void writeCurve(CsvFile& file, const StepCurves& step, const Curve& curve) {
         for (std::size_t k = 0; k < curve.x.size(); ++k) {
             std::string& r = file.row();
-            r.append(std::to_string(step.cycle)).append(",").append(std::to_string(step.step));
+            appendInteger(r, step.cycle);
+            r.append(",");
+            appendInteger(r, step.step);
             r.append(",").append(directionName(step.direction)).append(",");
             appendDecimal(r, curve.x[k], kFigureDecimals);
             r.append(",");

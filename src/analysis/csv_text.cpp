@@ -1,26 +1,48 @@
 #include "analysis/csv_text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vez::analysis {
 
 void appendScaled(std::string& out, std::string_view decimal, int places) {
+    // Built in place and appended once: a million rows carry five of these each.
+    char buf[80];
+    char* to = buf;
+    const auto put = [&to](std::string_view s) { to = std::copy(s.begin(), s.end(), to); };
+    if (decimal.size() + static_cast<std::size_t>(places) + 3 > sizeof buf) return;
     if (!decimal.empty() && decimal.front() == '-') {
-        out += '-';
+        *to++ = '-';
         decimal.remove_prefix(1);
     }
     const std::size_t point = std::min(decimal.find('.'), decimal.size());
-    std::string digits(decimal.substr(0, point));
-    if (point < decimal.size()) digits.append(decimal.substr(point + 1));
-    const long long whole = static_cast<long long>(point) - places;
-    if (whole <= 0) {
-        out.append("0.").append(static_cast<std::size_t>(-whole), '0').append(digits);
-        return;
+    const std::string_view whole = decimal.substr(0, point);
+    const std::string_view fraction = decimal.substr(std::min(point + 1, decimal.size()));
+    // The new point stands `digits` digits into the whole part.
+    const long long digits = static_cast<long long>(whole.size()) - places;
+    if (digits <= 0) {
+        put("0.");
+        to = std::fill_n(to, -digits, '0');
+        put(whole);
+        put(fraction);
+    } else {
+        const auto w = static_cast<std::size_t>(digits);
+        std::size_t lead = 0;
+        while (lead + 1 < w && whole[lead] == '0') ++lead;
+        put(whole.substr(lead, w - lead));
+        if (w < whole.size() || !fraction.empty()) {
+            *to++ = '.';
+            put(whole.substr(w));
+            put(fraction);
+        }
     }
-    const auto w = static_cast<std::size_t>(whole);
-    const std::size_t lead = std::min(digits.find_first_not_of('0'), w - 1);
-    out.append(digits, lead, w - lead);
-    if (w < digits.size()) out.append(".").append(digits, w);
+    out.append(buf, static_cast<std::size_t>(to - buf));
+}
+
+void appendInteger(std::string& out, long long value) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, static_cast<std::size_t>(end - buf));
 }
 
 void appendDecimal(std::string& out, double value, int decimals) {
