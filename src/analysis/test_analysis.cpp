@@ -85,13 +85,18 @@ TestAnalysis analyzeTest(const TestFiles& files, const AnalysisOptions& options)
     return analysis;
 }
 
-std::vector<long long> representativeCycles(const std::vector<StepCurves>& curves) {
-    std::vector<long long> withCurve;
+std::vector<long long> curveCycles(const std::vector<StepCurves>& curves) {
+    std::vector<long long> cycles;
     for (const StepCurves& c : curves) {
-        if (!c.dqdv.x.empty() && (withCurve.empty() || withCurve.back() != c.cycle)) {
-            withCurve.push_back(c.cycle);
+        if (!c.dqdv.x.empty() && (cycles.empty() || cycles.back() != c.cycle)) {
+            cycles.push_back(c.cycle);
         }
     }
+    return cycles;
+}
+
+std::vector<long long> representativeCycles(const std::vector<StepCurves>& curves) {
+    const std::vector<long long> withCurve = curveCycles(curves);
     std::vector<long long> chosen;
     if (withCurve.empty()) return chosen;
     for (const std::size_t k : {std::size_t{0}, withCurve.size() / 2, withCurve.size() - 1}) {

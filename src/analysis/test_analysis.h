@@ -37,6 +37,8 @@ struct TestAnalysis {
 };
 TestAnalysis analyzeTest(const TestFiles& files, const AnalysisOptions& options);
 
+// The cycles with a dQ/dV curve, each once.
+std::vector<long long> curveCycles(const std::vector<StepCurves>& curves);
 // The cycles whose dQ/dV is worth a first look: the first, the middle and the last of those
 // with a curve, each once.
 std::vector<long long> representativeCycles(const std::vector<StepCurves>& curves);

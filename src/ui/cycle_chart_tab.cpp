@@ -11,6 +11,7 @@
 #include "recording/chart_commands.h"
 #include "recording/chart_sources.h"
 #include "recording/history.h"
+#include "ui/analysis_dialog.h"
 #include "ui/chart_plot.h"
 #include "ui/colour_swatch.h"
 #include "ui/dialogs.h"
@@ -65,6 +66,15 @@ CycleChartTab::CycleChartTab(QWidget* page, Station& station, Dialogs& dialogs,
         std::array<std::string_view, 7>{"ESR,Ом", "Q,мАч", "E,мВтч", "C,Ф", "Ilk,мА", "EFq,%",
                                         "EFe,%"},
         station_.cycleChart.scaleTexts, [this] { optionChanged(); });
+    // The analysis of a whole test opens from where the scale line ends.
+    const QWidget* lastScale = frame_.scale->findChild<QWidget*>("EditChrtCkEFeMx");
+    QPushButton* analysis = button(frame_.scale, "BtnChartAnDqDv", "dQ/dV...",
+                                   lastScale->geometry().right() + 12, 19, 64, 23);
+    QObject::connect(analysis, &QPushButton::clicked, [this] {
+        auto* dialog = new AnalysisDialog(page_, station_, dialogs_, afterCommand_);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
     buildStoredRows();
 }
 

@@ -11,13 +11,7 @@
 #include <map>
 
 #include "analysis/test_analysis.h"
-#include "program/editor.h"
-#include "program/prg_file.h"
-#include "program/program_prepare.h"
-#include "recording/test_commands.h"
-#include "result_files_check.h"
-#include "sim/cell.h"
-#include "sim_bench.h"
+#include "sim_li_ion.h"
 
 namespace vez::analysis {
 namespace {
@@ -25,11 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCycles = 3;
-constexpr int kDataPeriod02s = 2;  // "0.2с"
-
-struct CycleTruth {
-    double chargeAh = 0, dischargeAh = 0, chargeWh = 0, dischargeWh = 0;
-};
 
 // The voltages at which the cell's open-circuit voltage is flattest, from its own model.
 std::pair<double, double> flattestOcv(const sim::CellParameters& parameters) {
@@ -66,50 +55,14 @@ protected:
         dir_ = fs::temp_directory_path() / ("vez_analysis_e2e_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        cell_ = sim::defaultCell(sim::Chemistry::LiIon);
-        cell_.capacityAh = 0.5;     // 2C at the example's 1 A: a cycle in 1.2 simulated hours
-        cell_.noiseVolts = 0.002;   // ten times the default
-        record();
+        test::recordLiIonTest((dir_ / "li.txt").string(), kCycles, sim_);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
-
-    // The Li-ion example with three cycles, one-minute rests and every point saved.
-    static void record() {
-        auto config = test::simConfig("127.0.0.2");
-        config.speed = 2000;
-        test::SimBench bench(config, cell_);
-        Station& s = bench.station;
-        installRecording(s);
-        ASSERT_TRUE(loadProgramInto(
-            s, 0, std::string(VEZ_SOURCE_DIR) + "/examples/li-ion-cc-cv-cycle.prg"));
-        TestProgram& p = s.programSet.programs[0];
-        test::saveEveryCycle(p, std::to_string(kCycles), kDataPeriod02s);
-        for (ProgramStep& step : p.steps) {
-            if (step.value1Text == "30" && step.value2Text.empty()) step.value1Text = "1";
-        }
-        ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
-        showProgram(s, 0);
-        chooseResultFile(s, (dir_ / "li.txt").string());
-        ASSERT_TRUE(prepareProgram(s, 0).startable());
-        startTest(s, "15.12.2026 10:00:00");
-        ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].hasRun; }, 5000));
-        ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].mode == 2; }, 900'000));
-        stopTest(s, 0, "15.12.2026 11:00:00");
-        ASSERT_TRUE(bench.advanceUntil([&] { return p.rawFileName.empty(); }, 120'000));
-        for (const sim::StepTotals& t : bench.truth.steps) {
-            CycleTruth& c = truth_[t.cycle];
-            (t.chargeAh > 0 ? c.chargeAh : c.dischargeAh) += std::fabs(t.chargeAh);
-            (t.energyWh > 0 ? c.chargeWh : c.dischargeWh) += std::fabs(t.energyWh);
-        }
-        points_ = static_cast<long long>(bench.truth.points.size());
-    }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     static inline fs::path dir_;
-    static inline sim::CellParameters cell_;
-    static inline std::map<long long, CycleTruth> truth_;
-    static inline long long points_ = 0;
+    static inline test::SimTest sim_;
 };
 
 TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
@@ -118,7 +71,7 @@ TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
     ASSERT_EQ(a.cycles.size(), kCycles + 1u);  // the preparation is cycle 0
     for (const CycleFigures& c : a.cycles) {
         SCOPED_TRACE(c.cycle);
-        const CycleTruth& t = truth_.at(c.cycle);
+        const test::CycleTruth& t = sim_.cycles.at(c.cycle);
         EXPECT_NEAR(c.chargeAh, t.chargeAh, t.chargeAh * 0.005);
         EXPECT_NEAR(c.dischargeAh, t.dischargeAh, t.dischargeAh * 0.005);
         EXPECT_NEAR(c.chargeWh, t.chargeWh, t.chargeWh * 0.005);
@@ -128,7 +81,7 @@ TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
         EXPECT_NEAR(c.coulombicEfficiency.value_or(0), ce, ce * 0.005);
         EXPECT_NEAR(c.energyEfficiency.value_or(0), ee, ee * 0.005);
         // The example measures ESR on its discharge.
-        EXPECT_GT(c.esr.value_or(0), cell_.seriesOhms);
+        EXPECT_GT(c.esr.value_or(0), sim_.cell.seriesOhms);
     }
 }
 
@@ -136,7 +89,7 @@ TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
 // between the two peaks lies the stretch where the open-circuit voltage is flattest.
 TEST_F(LiIonTest, DqDvPeaksWhereTheOpenCircuitVoltageIsFlattest) {
     const TestAnalysis a = analyzeTest(findTestFiles(path("li.txt")), {});
-    const auto [low, high] = flattestOcv(cell_);
+    const auto [low, high] = flattestOcv(sim_.cell);
     ASSERT_LT(high - low, 0.1);
     // The first charge and discharge step of each cycle; the last cycle ends with a slower
     // discharge of the example's final steps, whose curve is its own.
@@ -168,7 +121,7 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
               0);
     if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "no python3 to read the CSV back";
     EXPECT_EQ(run(std::string(PYTHON3_PATH) + " " + VEZ_SOURCE_DIR + "/tests/analysis/read_csv.py " +
-                  out + " li " + std::to_string(points_) + " " + std::to_string(kCycles + 1)),
+                  out + " li " + std::to_string(sim_.points) + " " + std::to_string(kCycles + 1)),
               0);
 
     ASSERT_EQ(run(std::string(VEZCTL_PATH) + " analyze --test " + path("li-CLK.txt") + " --out " +

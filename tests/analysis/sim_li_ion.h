@@ -1,0 +1,72 @@
+#pragma once
+// A Li-ion test recorded from the simulator in simulated time: the Li-ion example with a
+// few cycles, one-minute rests and a point every 0.2 s, on a 0.5 Ah cell whose voltage is
+// ten times noisier than the default, and what the simulator itself moved in every cycle.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "program/editor.h"
+#include "program/prg_file.h"
+#include "program/program_prepare.h"
+#include "recording/test_commands.h"
+#include "result_files_check.h"
+#include "sim/cell.h"
+#include "sim_bench.h"
+
+namespace vez::test {
+
+struct CycleTruth {
+    double chargeAh = 0, dischargeAh = 0, chargeWh = 0, dischargeWh = 0;
+};
+
+struct SimTest {
+    sim::CellParameters cell;
+    std::map<long long, CycleTruth> cycles;
+    long long points = 0;
+};
+
+inline sim::CellParameters noisyLiIonCell() {
+    sim::CellParameters cell = sim::defaultCell(sim::Chemistry::LiIon);
+    cell.capacityAh = 0.5;    // 2C at the example's 1 A: a cycle in 1.2 simulated hours
+    cell.noiseVolts = 0.002;  // ten times the default
+    return cell;
+}
+
+// Records `path` (NAME.txt); a fatal failure when the test does not run to its end.
+inline void recordLiIonTest(const std::string& path, int cycles, SimTest& out) {
+    constexpr int kDataPeriod02s = 2;  // "0.2с"
+    out.cell = noisyLiIonCell();
+    auto config = simConfig("127.0.0.2");
+    config.speed = 2000;
+    SimBench bench(config, out.cell);
+    Station& s = bench.station;
+    installRecording(s);
+    ASSERT_TRUE(
+        loadProgramInto(s, 0, std::string(VEZ_SOURCE_DIR) + "/examples/li-ion-cc-cv-cycle.prg"));
+    TestProgram& p = s.programSet.programs[0];
+    saveEveryCycle(p, std::to_string(cycles), kDataPeriod02s);
+    for (ProgramStep& step : p.steps) {
+        if (step.value1Text == "30" && step.value2Text.empty()) step.value1Text = "1";
+    }
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
+    showProgram(s, 0);
+    chooseResultFile(s, path);
+    ASSERT_TRUE(prepareProgram(s, 0).startable());
+    startTest(s, "15.12.2026 10:00:00");
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].hasRun; }, 5000));
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].mode == 2; }, 900'000));
+    stopTest(s, 0, "15.12.2026 11:00:00");
+    ASSERT_TRUE(bench.advanceUntil([&] { return p.rawFileName.empty(); }, 120'000));
+    for (const sim::StepTotals& t : bench.truth.steps) {
+        CycleTruth& c = out.cycles[t.cycle];
+        (t.chargeAh > 0 ? c.chargeAh : c.dischargeAh) += std::fabs(t.chargeAh);
+        (t.energyWh > 0 ? c.chargeWh : c.dischargeWh) += std::fabs(t.energyWh);
+    }
+    out.points = static_cast<long long>(bench.truth.points.size());
+}
+
+}  // namespace vez::test
