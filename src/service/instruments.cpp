@@ -133,6 +133,7 @@ InstrumentsView instrumentsView(const Station& station) {
     const bool manual = !station.serviceRun.automaticChosen;
     v.meterButtons = station.service.useMeter && manual;
     v.supplyButtons = station.service.useSupply && manual;
+    v.choices = !station.serviceRun.open();
     return v;
 }
 

@@ -33,6 +33,7 @@ struct InstrumentsView {
     std::string meterStatus, meterReading, supplyStatus;
     bool meterButtons = false;
     bool supplyButtons = false;
+    bool choices = true;  // the instrument boxes: not while a run is open
 };
 InstrumentsView instrumentsView(const Station& station);
 

@@ -17,14 +17,13 @@ constexpr int kWidth = 412;
 constexpr int kPorts = 99;
 
 constexpr std::array<const char*, kMeterRanges> kMeterButtons = {
-    "ButtonDM3068200mV", "DM30682V",    "DM306820V",   "DM3068200V",
-    "DM30681000V",       "DM3068200uA", "DM30682mA",   "DM306820mA",
-    "DM3068200mA",       "DM30682A",    "DM306810A"};
+    "ButtonDM3068200mV", "DM30682V",   "DM306820V",   "DM3068200V", "DM30681000V", "DM3068200uA",
+    "DM30682mA",         "DM306820mA", "DM3068200mA", "DM30682A",   "DM306810A"};
 constexpr std::array<const char*, kSupplyVoltages> kSupplyButtons = {
     "Button_M8812250mV", "Button_M8812500mV", "Button_M88121V", "Button_M88122V",
     "Button_M88123V",    "Button_M88124V5",   "Button_M88125V"};
-constexpr std::array<const char*, kSupplyVoltages> kSupplyCaptions = {
-    "0.25V", "0.5V", "1V", "2V", "3V", "4.5V", "5V"};
+constexpr std::array<const char*, kSupplyVoltages> kSupplyCaptions = {"0.25V", "0.5V", "1V", "2V",
+                                                                      "3V",    "4.5V", "5V"};
 
 }  // namespace
 
@@ -42,13 +41,15 @@ InstrumentGroups::InstrumentGroups(QWidget* page, Station& station,
         });
         return box;
     };
-    useMeter_ = choose("CheckB_DM3068", "DM3068 - Образцовый мультиметр", 18, &ServiceOptions::useMeter);
-    useSupply_ = choose("CheckB_M8812", "M8812 - Программируемый БП", 38, &ServiceOptions::useSupply);
+    useMeter_ =
+        choose("CheckB_DM3068", "DM3068 - Образцовый мультиметр", 18, &ServiceOptions::useMeter);
+    useSupply_ =
+        choose("CheckB_M8812", "M8812 - Программируемый БП", 38, &ServiceOptions::useSupply);
     useSwitch_ = choose("CheckB_DIZE", "RADO ZOV-0E - Управляемый коммутатор", 58,
                         &ServiceOptions::useSwitch);
 
-    meter_ = groupBox(page, "GroupB_DM3068", " DM3068 - Образцовый мультиметр ", kX, 92, kWidth,
-                      112);
+    meter_ =
+        groupBox(page, "GroupB_DM3068", " DM3068 - Образцовый мультиметр ", kX, 92, kWidth, 112);
     label(meter_, "", "Порт ПК:", 10, 22);
     meterPort_ = portList(meter_, "ComboB_DM3068CmNm", station_.service.meterPort);
     meterStatus_ = label(meter_, "Lbl_CmAccssDM3068", "", 150, 22, 60);
@@ -68,6 +69,7 @@ InstrumentGroups::InstrumentGroups(QWidget* page, Station& station,
             requestMeterRange(station_, k + 1);
             afterCommand_();
         });
+        meterButtons_[static_cast<std::size_t>(k)] = b;
     }
 
     supply_ = groupBox(page, "GroupB_M8812", " M8812 - Программируемый БП ", kX, 208, kWidth, 82);
@@ -114,7 +116,11 @@ void InstrumentGroups::refresh() {
     setText(meterStatus_, v.meterStatus);
     setText(meterReading_, v.meterReading);
     setText(supplyStatus_, v.supplyStatus);
+    for (QPushButton* b : meterButtons_) b->setEnabled(v.meterButtons);
+    meterPort_->setEnabled(v.meterButtons);
     for (QPushButton* b : supplyButtons_) b->setEnabled(v.supplyButtons);
+    supplyPort_->setEnabled(v.supplyButtons);
+    for (QCheckBox* b : {useMeter_, useSupply_, useSwitch_}) b->setEnabled(v.choices);
 }
 
 }  // namespace vez::ui

@@ -33,6 +33,7 @@ private:
     QCheckBox *useMeter_, *useSupply_, *useSwitch_;
     QComboBox *meterPort_, *supplyPort_;
     QLabel *meterStatus_, *meterReading_, *supplyStatus_;
+    std::array<QPushButton*, kMeterRanges> meterButtons_{};
     std::array<QPushButton*, kSupplyVoltages + 1> supplyButtons_{};
 };
 

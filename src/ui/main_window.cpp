@@ -13,14 +13,17 @@
 #include "recording/chart_sources.h"
 #include "recording/result_files.h"
 #include "recording/workstation.h"
+#include "service/instruments.h"
+#include "service/service_controls.h"
+#include "service/service_run.h"
 #include "ui/channel_panels.h"
 #include "ui/cycle_chart_tab.h"
-#include "service/instruments.h"
 #include "ui/dialogs.h"
 #include "ui/instrument_groups.h"
 #include "ui/program_tab.h"
 #include "ui/raw_chart_tab.h"
 #include "ui/results_tab.h"
+#include "ui/service_groups.h"
 #include "ui/settings_tab.h"
 #include "ui/widgets.h"
 
@@ -66,9 +69,11 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
     QWidget* settingsPage = page(pages_, "TabSheetSettings", "Настройки");
     settingsTab_ = std::make_unique<SettingsTab>(settingsPage, station_, analyzer_, switch_, after);
     instruments_ = std::make_unique<InstrumentGroups>(settingsPage, station_, after);
+    service_ = std::make_unique<ServiceGroups>(settingsPage, station_, *dialogs_, after);
     panels_ = std::make_unique<ChannelPanels>(this, station_, after);
 
     installSwitch(station_, switch_);
+    installServiceRun(station_);
     startWorkstation(station_, options.settingsDir);
     resize(station_.window.width, station_.window.height);  // never below the minimum size
     pages_->setCurrentIndex(std::clamp(station_.window.activeTab, 0, kTabCount - 1));
@@ -98,8 +103,7 @@ QTimer* MainWindow::timer(const char* name, int intervalMs, bool enabled,
 
 void MainWindow::buildTimers(bool start) {
     timersRunning_ = start;
-    timer("Timer_100Hz", 10, start, &MainWindow::Timer_100HzTimer)
-        ->setTimerType(Qt::PreciseTimer);
+    timer("Timer_100Hz", 10, start, &MainWindow::Timer_100HzTimer)->setTimerType(Qt::PreciseTimer);
     timer("TimerRdr", 200, start, &MainWindow::TimerRdrTimer);
     timer("ZEVTstTmr", 100, start, &MainWindow::ZEVTstTmrTimer);
     analyzerReconnect_ = timer("ZEVCnctTmr", 1000, false, &MainWindow::ZEVCnctTmrTimer);
@@ -131,8 +135,15 @@ void MainWindow::TimerRdrTimer() {
     resultsTab_->refresh();
     cycleChartTab_->refresh();
     settingsTab_->refresh(monitor_);
-    instruments_->refresh();
+    refreshService();
     messagesLater();
+}
+
+void MainWindow::refreshService() {
+    const ServiceControlsView view = serviceControlsView(station_);
+    settingsTab_->applyService(view);
+    instruments_->refresh();
+    service_->refresh(view);
 }
 
 void MainWindow::ChrtRwTmrTimer() { rawChartTab_->holdOffTick(); }
@@ -179,7 +190,11 @@ void MainWindow::TmrSvSttngsTimer() {
     messagesLater();
 }
 
-void MainWindow::TimerClVrfTimer() { settingsTab_->lockSwitchControls(); }
+void MainWindow::TimerClVrfTimer() {
+    serviceTick(station_);
+    refreshService();
+    messagesLater();
+}
 
 void MainWindow::TimerSvTimer() {
     periodicFlushTick(station_);

@@ -26,6 +26,7 @@ class ProgramTab;
 class RawChartTab;
 class ResultsTab;
 class SettingsTab;
+class ServiceGroups;
 
 struct WindowOptions {
     std::string settingsDir = ".";
@@ -68,6 +69,8 @@ private:
     void buildTimers(bool start);
     void tabShown(int index);
     void applyLayout();
+    // The service controls, the switch group and the instruments as the service allows them.
+    void refreshService();
     void syncReconnectTimers();
     void messagesLater();
 
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<ResultsTab> resultsTab_;
     std::unique_ptr<SettingsTab> settingsTab_;
     std::unique_ptr<InstrumentGroups> instruments_;
+    std::unique_ptr<ServiceGroups> service_;
     std::unique_ptr<ChannelPanels> panels_;
     QTimer* analyzerReconnect_ = nullptr;  // follow the station's reconnection requests
     QTimer* switchReconnect_ = nullptr;

@@ -86,8 +86,8 @@ SettingsTab::SettingsTab(QWidget* page, Station& station, ByteChannel& analyzer,
     buildAnalyzerGroup(page);
     buildSwitchGroup(page);
     buildDeviceGroups(page);
-    rememberPosition_ = checkBox(page, "CheckBoxSvMFPstn", "Запомнить положение на экране", 8, 560,
-                                 260);
+    rememberPosition_ =
+        checkBox(page, "CheckBoxSvMFPstn", "Запомнить положение на экране", 8, 560, 260);
     QObject::connect(rememberPosition_, &QCheckBox::toggled,
                      [this](bool on) { station_.window.rememberPosition = on; });
     QLabel* version = label(page, "LabelVersion", kVersion, 1150, 600);
@@ -129,7 +129,8 @@ void SettingsTab::buildAnalyzerGroup(QWidget* page) {
 }
 
 void SettingsTab::buildSwitchGroup(QWidget* page) {
-    QGroupBox* g = groupBox(page, "GroupBoxDIZE", " Коммутатор ZID-IZUV ", 316, 4, 470, 330);
+    QGroupBox* g = groupBox(page, "GroupB_DIZE", " Коммутатор ZID-IZUV ", 316, 4, 470, 330);
+    switchGroup_ = g;
     switchControls_ = connectionControls(
         g,
         {"Edit_DIZE_IP", "Label_DIZE_IP", "IP:", "BKMTRConnect", "BKMTRDisconnect",
@@ -163,9 +164,8 @@ void SettingsTab::buildSwitchGroup(QWidget* page) {
             radios[k + 1] = radioButton(g, names[k], texts[k], x + 18, y, 90);
             buttons->addButton(radios[k + 1], static_cast<int>(k + 1));
         }
-        QObject::connect(buttons, &QButtonGroup::idClicked, [this, member](int id) {
-            station_.switchSelection.*member = id;
-        });
+        QObject::connect(buttons, &QButtonGroup::idClicked,
+                         [this, member](int id) { station_.switchSelection.*member = id; });
     };
     group(8, "RadioBKMTRChNo",
           {"RadioBKMTRCh1", "RadioBKMTRCh2", "RadioBKMTRCh3", "RadioBKMTRCh4", "RadioBKMTRCh5",
@@ -231,14 +231,13 @@ void SettingsTab::refresh(const MonitorView& m) {
     analyzerControls_.show(station_.analyzer.address, station_.analyzer.autoConnect,
                            analyzerPcAddressText(localAddress_));
     analyzerControls_.lock(analyzerControlsView(station_));
-    switchControls_.show(station_.switchConnection.address,
-                         station_.switchConnection.autoConnect,
+    switchControls_.show(station_.switchConnection.address, station_.switchConnection.autoConnect,
                          switchPcAddressText(localAddress_));
     const SwitchView sw = switchView(station_);
     setText(switchCounter_, sw.counter);
     for (std::size_t k = 0; k < relayPanels_.size(); ++k) {
-        setBackground(relayPanels_[k], sw.lit[k] ? QColor(0, 255, 0)
-                                                 : QPalette().color(QPalette::Button));
+        setBackground(relayPanels_[k],
+                      sw.lit[k] ? QColor(0, 255, 0) : QPalette().color(QPalette::Button));
     }
     const SwitchSelection& sel = station_.switchSelection;
     for (std::size_t k = 0; k < switchChannels_.size(); ++k)
@@ -250,6 +249,13 @@ void SettingsTab::refresh(const MonitorView& m) {
     setChecked(rememberPosition_, station_.window.rememberPosition);
 }
 
-void SettingsTab::lockSwitchControls() { switchControls_.lock(switchControlsView(station_)); }
+void SettingsTab::applyService(const ServiceControlsView& v) {
+    switchGroup_->setVisible(v.unlocked);
+    for (QRadioButton* b : switchChannels_) b->setEnabled(v.switchManual);
+    for (QRadioButton* b : switchMeter_) b->setEnabled(v.switchManual);
+    for (QRadioButton* b : switchPolarity_) b->setEnabled(v.switchManual);
+    if (v.switchConnection) switchControls_.lock(*v.switchConnection);
+    switchControls_.autoConnect->setEnabled(v.selectionsEnabled);
+}
 
 }  // namespace vez::ui

@@ -11,6 +11,7 @@
 #include "link/connection_control.h"
 #include "monitor/monitor_view.h"
 #include "monitor/switch_view.h"
+#include "service/service_controls.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -41,8 +42,9 @@ public:
                 std::function<void()> afterCommand);
     // The display refresh: device figures, the analyzer connection lock, the switch state.
     void refresh(const MonitorView& monitor);
-    // The service tick's share: the switch connection lock.
-    void lockSwitchControls();
+    // The service tick's share: the switch group shows once the service is unlocked, its
+    // choices work in manual mode, its connection follows automatic connection.
+    void applyService(const ServiceControlsView& view);
 
 private:
     void buildAnalyzerGroup(QWidget* page);
@@ -57,6 +59,7 @@ private:
 
     ConnectionControls analyzerControls_;
     ConnectionControls switchControls_;
+    QGroupBox* switchGroup_;
     QLabel* switchCounter_;
     std::array<QRadioButton*, kChannels + 1> switchChannels_{};
     std::array<QRadioButton*, 4> switchMeter_{};

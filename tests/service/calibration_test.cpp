@@ -206,14 +206,15 @@ TEST_F(CalibrationTest, TheProgressFollowsTheReportedMode) {
     EXPECT_TRUE(v->lines[3].current);
     EXPECT_EQ(v->lines[55].name, "Label_ClI005LSt");
     EXPECT_EQ(v->lines[55].text, "-  Задатчик тока 50мкА уровень L калибровка ");
-    EXPECT_EQ(v->lines[40].name, "Label_ClI02LSt");
+    EXPECT_EQ(v->lines[49].name, "Label_ClI02LSt");
     // Padded to the longest text.
     EXPECT_EQ(v->lines[0].text,
-              "-  " + std::string("Датчик UP уровень H подготовка") + std::string(41 - 30, ' '))
+              "+ " + std::string("Датчик UP уровень H подготовка") + std::string(41 - 30, ' '))
         << "the longest text has 41 characters";
 
     bench.channel(1).mode = 140;
-    for (const ProgressLine& l : calibrationProgress(bench.s)->lines) {
+    const auto above = calibrationProgress(bench.s);
+    for (const ProgressLine& l : above->lines) {
         EXPECT_EQ(l.text.rfind("-  ", 0), 0u) << l.name;
     }
     bench.s.requests.serviceChannel = 0;

@@ -260,9 +260,10 @@ TEST(ServiceReport, HeaderByModelAndToleranceAndTheSavedFile) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    EXPECT_EQ(bytes.str().substr(0, 30),
+    const std::string written = bytes.str();
+    EXPECT_EQ(written.substr(0, 30),
               "\xC0\xCD\xC0\xCB\xC8\xC7\xC0\xD2\xCE\xD0 DUR-08 IP10.0.0.7\r\n");
-    EXPECT_EQ(std::count(bytes.str().begin(), bytes.str().end(), '\n'), 6);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 6);
     fs::remove(file);
 
     EXPECT_FALSE(saveReport(b.s, "/nonexistent-dir/report.txt"));

@@ -27,6 +27,7 @@ protected:
 
 TEST_F(VerificationTest, TwoChannelsWithTheRunSummaryOverBoth) {
     bench.relativeError = {0.0002, -0.0004};  // verification never corrects them
+    bench.drive = [](int) { return 0.0; };    // the voltages' errors are the largest
     start({1, 2});
     bench.untilClosed();
     EXPECT_EQ(bench.messages(),
@@ -38,9 +39,10 @@ TEST_F(VerificationTest, TwoChannelsWithTheRunSummaryOverBoth) {
     EXPECT_EQ(r[r.size() - 3], "                            =====     =====");
     // Channel 2 reads 0.04 % off at every point: the largest over both channels.
     const double largest = 4.5 * 0.0004 * 100 / 5;
-    EXPECT_EQ(r[r.size() - 2].substr(0, 27), "Абсолютн. максимум ошибки: ");
-    EXPECT_NEAR(std::stod(r[r.size() - 2].substr(27, 6)), largest, 1e-5);
-    EXPECT_EQ(r[r.size() - 1].substr(0, 27), "   Максим. средняя ошибка: ");
+    const std::string overall = "Абсолютн. максимум ошибки: ";
+    ASSERT_EQ(r[r.size() - 2].rfind(overall, 0), 0u);
+    EXPECT_NEAR(std::stod(r[r.size() - 2].substr(overall.size(), 6)), largest, 1e-5);
+    EXPECT_EQ(r[r.size() - 1].rfind("   Максим. средняя ошибка: ", 0), 0u);
 
     const std::regex voltageSample("  [ 0-9.-]{7}  [ 0-9.-]{7} [ 0-9.]{6}");
     const std::regex currentSample(
