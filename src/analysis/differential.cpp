@@ -38,7 +38,9 @@ void IncrementalCapacity::add(std::optional<double> from, double volts, double c
     const long long start = from ? tenthsOf(*from) : to;
     const long long low = std::min(start, to), high = std::max(start, to);
     if (low == high) {
-        bins_[binOf(to)] += charge;
+        const long long bin = binOf(to);
+        if (last_ == bins_.end() || last_->first != bin) last_ = bins_.try_emplace(bin, 0.0).first;
+        last_->second += charge;
         return;
     }
     const double perTenth = charge / static_cast<double>(high - low);

@@ -49,6 +49,9 @@ inline constexpr std::size_t kChargeBins = 128;
 class IncrementalCapacity {
 public:
     explicit IncrementalCapacity(double binVolts);
+    // It keeps a place in its own bins.
+    IncrementalCapacity(const IncrementalCapacity&) = delete;
+    IncrementalCapacity& operator=(const IncrementalCapacity&) = delete;
     // `charge` (Ah) moved while the voltage went from `from` (none at a step's start) to
     // `volts`.
     void add(std::optional<double> from, double volts, double charge);
@@ -61,8 +64,9 @@ private:
     long long tenthsOf(double volts) const { return std::llround(volts * 1e4); }
     long long binOf(long long tenths) const;
 
-    long long binTenths_;                 // the bin width in 0.1 mV, the voltage column's unit
-    std::map<long long, double> bins_;   // bin index: charge (Ah)
+    long long binTenths_;                // the bin width in 0.1 mV, the voltage column's unit
+    std::map<long long, double> bins_;  // bin index: charge (Ah)
+    std::map<long long, double>::iterator last_ = bins_.end();  // most points stay in one bin
 };
 
 class DifferentialVoltage {

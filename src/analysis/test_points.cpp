@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "analysis/line_stream.h"
+#include "core/number_text.h"
 #include "recording/raw_columns.h"
 #include "recording/time_field.h"
 
@@ -74,9 +75,12 @@ private:
         const std::string_view time = columnText(line, kTimeColumn);
         const std::array<Column, 5> columns = {kVoltageColumn, kCurrentColumn, kEsrColumn,
                                                kChargeColumn, kEnergyColumn};
+        // The texts are kept for the CSV file; each is read as readNumber reads its column.
+        std::array<std::string_view, 5> texts;
         std::array<double, 5> values{};
         for (std::size_t k = 0; k < columns.size(); ++k) {
-            const auto v = readNumber(line, columns[k]);
+            texts[k] = trimmed(columnText(line, columns[k]));
+            const auto v = parseNumber(texts[k], std::chars_format::fixed);
             if (!v) return false;
             values[k] = *v;
         }
@@ -100,9 +104,7 @@ private:
         p.dSeconds = p.stepSeconds - last_.stepSeconds;
         p.dCharge = p.charge - last_.charge;
         p.dEnergy = p.energy - last_.energy;
-        p.texts = {trimmed(columnText(line, kVoltageColumn)), trimmed(columnText(line, kCurrentColumn)),
-                   trimmed(columnText(line, kEsrColumn)), trimmed(columnText(line, kChargeColumn)),
-                   trimmed(columnText(line, kEnergyColumn))};
+        p.texts = {texts[0], texts[1], texts[2], texts[3], texts[4]};
         last_ = p;
         point_(p);
         return true;

@@ -16,6 +16,7 @@ struct PointTexts {
     std::string_view voltage, current, esr, charge, energy;
 };
 
+// The texts and the mode point into the line read: they hold while the point is handed over.
 struct TestPoint {
     long long cycle = 0;
     int step = 0;

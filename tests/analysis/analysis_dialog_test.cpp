@@ -44,6 +44,14 @@ protected:
         dialog->awaitWork();
         return *dialog;
     }
+    // The window with stored file 1 in the first group of "Анализ", where the dialog starts.
+    AnalysisDialog& openOnStoredFile() {
+        open();
+        messages();
+        window_->station().views.slotClkNames[0] = testPath("li-CLK.txt");
+        window_->station().cycleChart.rows[0].source = kFile1;
+        return openDialog();
+    }
     std::string cell(int row, int column) {
         return find<QTableWidget>("TableAnCycles")->item(row, column)->text().toStdString();
     }
@@ -72,11 +80,7 @@ TEST_F(AnalysisDialogTest, OpensFromTheAnalysisTabRightOfTheScaleFieldsCoveringN
 // The first group of "Анализ" shows stored file 1: the dialog opens on its test. A channel
 // without a test shows nothing; "Файл..." takes any part of a test.
 TEST_F(AnalysisDialogTest, ShowsTheCycleTableAndDqDvOfTheTestChosen) {
-    open();
-    messages();
-    window_->station().views.slotClkNames[0] = testPath("li-CLK.txt");
-    window_->station().cycleChart.rows[0].source = kFile1;
-    AnalysisDialog& dialog = openDialog();
+    AnalysisDialog& dialog = openOnStoredFile();
     const analysis::TestAnalysis expected =
         analysis::analyzeTest(analysis::findTestFiles(testPath("li.txt")), {});
     const auto shows = [&] {
@@ -116,11 +120,7 @@ TEST_F(AnalysisDialogTest, ShowsTheCycleTableAndDqDvOfTheTestChosen) {
 }
 
 TEST_F(AnalysisDialogTest, ExportsTheCsvFilesIntoTheFolderChosen) {
-    open();
-    messages();
-    window_->station().views.slotClkNames[0] = testPath("li-CLK.txt");
-    window_->station().cycleChart.rows[0].source = kFile1;
-    AnalysisDialog& dialog = openDialog();
+    AnalysisDialog& dialog = openOnStoredFile();
     fs::create_directories(dir_ / "csv");
     script_->files.push_back(path("csv/li-points.csv"));
     click("BtnAnExport");

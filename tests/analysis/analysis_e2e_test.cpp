@@ -139,5 +139,18 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
     }
 }
 
+TEST(Vezctl, ATestWithoutRawPartsIsRefusedWithItsName) {
+    const std::string err = ::testing::TempDir() + "vezctl_export_err";
+    for (const char* command : {"export", "analyze"}) {
+        EXPECT_EQ(run(std::string(VEZCTL_PATH) + " " + command + " --test /nonexistent/x.txt 2>" + err),
+                  2);
+        std::ifstream in(err);
+        std::string message;
+        std::getline(in, message);
+        EXPECT_EQ(message, std::string("vezctl ") + command +
+                               ": no RAW part of /nonexistent/x.txt found (/nonexistent/x-NNNNNNNN.txt)");
+    }
+}
+
 }  // namespace
 }  // namespace vez::analysis
