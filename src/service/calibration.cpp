@@ -155,21 +155,6 @@ void addCurrentRange(std::vector<ProcedureStep>& steps, std::size_t index) {
     }
 }
 
-Procedure buildProcedure() {
-    Procedure p{.running = &ServiceRun::calibrationRunning,
-                .automatic = &ServiceRun::autoCalibration,
-                .channelDone = " откалиброван!",
-                .finished = "  Калибровка выбранных каналов успешно заверешена!"};
-    addVoltagePart(p.steps);
-    for (std::size_t r = 0; r < kCurrentRanges.size(); ++r) addCurrentRange(p.steps, r);
-    p.steps.push_back({.kind = StepKind::ChannelEnd,
-                       .wait = kIdle,
-                       .relay = kRelayMeter200mA,
-                       .withChannel = true,
-                       .action = {.allOff = true, .meterRange = 5}});
-    return p;
-}
-
 std::vector<ProgressLabel> buildLabels() {
     std::vector<ProgressLabel> labels;
     int code = kFirstCode;
@@ -193,6 +178,23 @@ std::vector<ProgressLabel> buildLabels() {
     return labels;
 }
 
+Procedure buildProcedure() {
+    Procedure p{.running = &ServiceRun::calibrationRunning,
+                .automatic = &ServiceRun::autoCalibration,
+                .channelDone = " откалиброван!",
+                .finished = "  Калибровка выбранных каналов успешно заверешена!"};
+    p.labels = buildLabels();
+    p.lastCode = kLastCode;
+    addVoltagePart(p.steps);
+    for (std::size_t r = 0; r < kCurrentRanges.size(); ++r) addCurrentRange(p.steps, r);
+    p.steps.push_back({.kind = StepKind::ChannelEnd,
+                       .wait = kIdle,
+                       .relay = kRelayMeter200mA,
+                       .withChannel = true,
+                       .action = {.allOff = true, .meterRange = 5}});
+    return p;
+}
+
 }  // namespace
 
 const Procedure& calibrationProcedure() {
@@ -200,15 +202,6 @@ const Procedure& calibrationProcedure() {
     return kProcedure;
 }
 
-const std::vector<ProgressLabel>& calibrationLabels() {
-    static const std::vector<ProgressLabel> kLabels = buildLabels();
-    return kLabels;
-}
-
 void calibrationStep(Station& station) { runProcedure(station, calibrationProcedure()); }
-
-std::optional<ProgressView> calibrationProgress(const Station& station) {
-    return progressView(station, calibrationLabels(), kLastCode);
-}
 
 }  // namespace vez

@@ -9,13 +9,10 @@
 
 namespace vez {
 
-// The 79 steps of one channel.
+// The 79 steps of one channel and the 56 progress labels of GroupB_ClMd.
 const Procedure& calibrationProcedure();
-// The 56 progress labels of GroupB_ClMd in code order.
-const std::vector<ProgressLabel>& calibrationLabels();
 
 // Once a second, before the verification step.
 void calibrationStep(Station& station);
-std::optional<ProgressView> calibrationProgress(const Station& station);
 
 }  // namespace vez

@@ -226,15 +226,14 @@ void padProgressTexts(std::vector<ProgressLabel>& labels) {
     for (ProgressLabel& l : labels) l.text.append(width - chars(l.text), ' ');
 }
 
-std::optional<ProgressView> progressView(const Station& station,
-                                         const std::vector<ProgressLabel>& labels, int lastCode) {
+std::optional<ProgressView> progressView(const Station& station, const Procedure& procedure) {
     const int channel = station.requests.serviceChannel;
     if (channel < 1 || channel > kChannels) return std::nullopt;
     int mode = station.channels[static_cast<std::size_t>(channel - 1)].mode;
-    if (mode > lastCode) mode = 0;
+    if (mode > procedure.lastCode) mode = 0;
     ProgressView v;
     v.channel = "Канал: " + std::to_string(channel);
-    for (const ProgressLabel& l : labels) {
+    for (const ProgressLabel& l : procedure.labels) {
         const char* mark = mode < l.code ? "-  " : mode == l.code ? "> " : "+ ";
         v.lines.push_back({l.name, mark + l.text, mode == l.code});
     }

@@ -57,14 +57,22 @@ struct ProcedureStep {
     StepAction action;
 };
 
+// The progress labels of a procedure: the channel's reported mode against each label's code.
+struct ProgressLabel {
+    std::string name;
+    std::string text;  // without its mark; padded to the common width
+    int code;
+};
 // One procedure: its steps per channel and how it reports.
 struct Procedure {
     std::vector<ProcedureStep> steps;
     bool ServiceRun::*running;
     bool ServiceRun::*automatic;
-    std::string_view channelDone;  // " откалиброван!"
-    std::string_view finished;     // the message after the last channel
-    bool summary = false;          // the run's largest errors after the last channel
+    std::string_view channelDone;       // " откалиброван!"
+    std::string_view finished;          // the message after the last channel
+    bool summary = false;               // the run's largest errors after the last channel
+    std::vector<ProgressLabel> labels;  // in code order
+    int lastCode = 0;                   // a mode above it shows no step as under way
 };
 
 // Column headers of the report.
@@ -76,12 +84,6 @@ inline constexpr std::string_view kVerificationCurrentColumns =
 // Once a second while the procedure's run is open and automatic and the link is up.
 void runProcedure(Station& station, const Procedure& procedure);
 
-// The progress labels of a procedure: the channel's reported mode against each label's code.
-struct ProgressLabel {
-    std::string name;
-    std::string text;  // without its mark; padded to the common width
-    int code;
-};
 struct ProgressLine {
     std::string name;
     std::string text;
@@ -94,7 +96,6 @@ struct ProgressView {
 // Texts padded with blanks to the longest.
 void padProgressTexts(std::vector<ProgressLabel>& labels);
 // Nothing while no channel is under service: the labels keep their last picture.
-std::optional<ProgressView> progressView(const Station& station,
-                                         const std::vector<ProgressLabel>& labels, int lastCode);
+std::optional<ProgressView> progressView(const Station& station, const Procedure& procedure);
 
 }  // namespace vez

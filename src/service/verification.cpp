@@ -176,26 +176,6 @@ const std::array<std::string, 24>& setTexts() {
     return kTexts;
 }
 
-Procedure buildProcedure() {
-    Procedure p{.running = &ServiceRun::verificationRunning,
-                .automatic = &ServiceRun::autoVerification,
-                .channelDone = " поверен!",
-                .finished = "  Поверка выбранных каналов заверешена!",
-                .summary = true};
-    addVoltagePart(p.steps);
-    for (std::size_t r = 0; r < kCurrentRanges.size(); ++r) addCurrentRange(p.steps, r);
-    std::size_t point = 0;
-    for (ProcedureStep& s : p.steps) {
-        if (s.kind == StepKind::CurrentPoint) s.setText = setTexts()[point++];
-    }
-    p.steps.push_back({.kind = StepKind::ChannelEnd,
-                       .wait = kIdle,
-                       .relay = kRelayMeter200mA,
-                       .withChannel = true,
-                       .action = {.allOff = true, .meterRange = 5}});
-    return p;
-}
-
 std::vector<ProgressLabel> buildLabels() {
     std::vector<ProgressLabel> labels;
     labels.push_back({"Label_VrfUPPrp", "Поверка напряжения (+) подготовка", kFirstCode});
@@ -220,6 +200,28 @@ std::vector<ProgressLabel> buildLabels() {
     return labels;
 }
 
+Procedure buildProcedure() {
+    Procedure p{.running = &ServiceRun::verificationRunning,
+                .automatic = &ServiceRun::autoVerification,
+                .channelDone = " поверен!",
+                .finished = "  Поверка выбранных каналов заверешена!",
+                .summary = true};
+    p.labels = buildLabels();
+    p.lastCode = kLastCode;
+    addVoltagePart(p.steps);
+    for (std::size_t r = 0; r < kCurrentRanges.size(); ++r) addCurrentRange(p.steps, r);
+    std::size_t point = 0;
+    for (ProcedureStep& s : p.steps) {
+        if (s.kind == StepKind::CurrentPoint) s.setText = setTexts()[point++];
+    }
+    p.steps.push_back({.kind = StepKind::ChannelEnd,
+                       .wait = kIdle,
+                       .relay = kRelayMeter200mA,
+                       .withChannel = true,
+                       .action = {.allOff = true, .meterRange = 5}});
+    return p;
+}
+
 }  // namespace
 
 const Procedure& verificationProcedure() {
@@ -227,15 +229,6 @@ const Procedure& verificationProcedure() {
     return kProcedure;
 }
 
-const std::vector<ProgressLabel>& verificationLabels() {
-    static const std::vector<ProgressLabel> kLabels = buildLabels();
-    return kLabels;
-}
-
 void verificationStep(Station& station) { runProcedure(station, verificationProcedure()); }
-
-std::optional<ProgressView> verificationProgress(const Station& station) {
-    return progressView(station, verificationLabels(), kLastCode);
-}
 
 }  // namespace vez

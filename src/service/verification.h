@@ -9,13 +9,10 @@
 
 namespace vez {
 
-// The 56 steps of one channel.
+// The 56 steps of one channel and the 44 progress labels of GroupB_VrfMd.
 const Procedure& verificationProcedure();
-// The 44 progress labels of GroupB_VrfMd in code order.
-const std::vector<ProgressLabel>& verificationLabels();
 
 // Once a second, right after the calibration step.
 void verificationStep(Station& station);
-std::optional<ProgressView> verificationProgress(const Station& station);
 
 }  // namespace vez

@@ -43,9 +43,9 @@ ServiceGroups::ServiceGroups(QWidget* page, Station& station, Dialogs& dialogs,
     buildRunGroup(page);
     buildChoiceGroups(page);
     calibrationProgress_ = progressGroup(page, "GroupB_ClMd", " Ход автокалибровки канала Прибора ",
-                                         "Label_ClCh", calibrationLabels());
+                                         "Label_ClCh", calibrationProcedure().labels);
     verificationProgress_ = progressGroup(page, "GroupB_VrfMd", " Ход автоповерки канала Прибора ",
-                                          "Label_VrfCh", verificationLabels());
+                                          "Label_VrfCh", verificationProcedure().labels);
     buildReportGroup(page);
 }
 
@@ -206,8 +206,10 @@ void ServiceGroups::refresh(const ServiceControlsView& v) {
     setChecked(coarse_, run.coarseSetters);
     coarse_->setEnabled(v.selectionsEnabled);
 
-    if (const auto p = calibrationProgress(station_)) calibrationProgress_.show(*p);
-    if (const auto p = verificationProgress(station_)) verificationProgress_.show(*p);
+    if (const auto p = progressView(station_, calibrationProcedure()))
+        calibrationProgress_.show(*p);
+    if (const auto p = progressView(station_, verificationProcedure()))
+        verificationProgress_.show(*p);
     showReport();
     saveReport_->setEnabled(v.reportSave);
 }

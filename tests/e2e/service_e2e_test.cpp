@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "core/text_file.h"
+#include "report_shape.h"
 #include "service/service_report.h"
 #include "service/service_run.h"
 #include "service_bench.h"
@@ -17,14 +18,6 @@ namespace vez {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Numbers are noise; the shape of every line, its texts and field widths, is not.
-std::string shapeOf(std::string line) {
-    for (char& c : line) {
-        if ((c >= '0' && c <= '9') || c == '.' || c == '-') c = '#';
-    }
-    return line;
-}
 
 // The largest measurement and setting errors of the run summary.
 std::pair<double, double> summary(const std::vector<std::string>& report) {
@@ -86,15 +79,14 @@ TEST_F(ServiceE2eTest, CalibrationMakesTheChannelsVerifyBetter) {
     fs::remove(saved);
     ASSERT_TRUE(written);
     EXPECT_EQ(*written, calibration);
-    const std::string golden =
-        std::string(VEZ_SOURCE_DIR) + "/tests/e2e/golden/calibration-report.txt";
+    const std::string golden = std::string(test::kCalibrationReportExample);
     // VEZ_WRITE_GOLDEN=1 keeps this run's report as the example.
     if (std::getenv("VEZ_WRITE_GOLDEN")) ASSERT_TRUE(saveReport(s, golden));
     const auto expected = readTextFile(golden);
     ASSERT_TRUE(expected) << golden;
     ASSERT_EQ(calibration.size(), expected->size());
     for (std::size_t k = 0; k < calibration.size(); ++k) {
-        EXPECT_EQ(shapeOf(calibration[k]), shapeOf((*expected)[k])) << "line " << k + 1;
+        EXPECT_EQ(test::shapeOf(calibration[k]), test::shapeOf((*expected)[k])) << "line " << k + 1;
     }
 }
 

@@ -10,19 +10,13 @@
 
 #include "../vezctl/run_vezctl.h"
 #include "core/text_file.h"
+#include "report_shape.h"
 #include "sim_process.h"
 
 namespace vez {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string shapeOf(std::string line) {
-    for (char& c : line) {
-        if ((c >= '0' && c <= '9') || c == '.' || c == '-') c = '#';
-    }
-    return line;
-}
 
 class VezctlServiceTest : public ::testing::Test {
 protected:
@@ -64,13 +58,12 @@ TEST_F(VezctlServiceTest, CalibratesBothChannelsAndSavesTheReport) {
     EXPECT_NE(slurp(err()).find("  Калибровка выбранных каналов успешно заверешена!"),
               std::string::npos);
     const auto lines = readTextFile(report());
-    const auto golden =
-        readTextFile(std::string(VEZ_SOURCE_DIR) + "/tests/e2e/golden/calibration-report.txt");
+    const auto golden = readTextFile(std::string(test::kCalibrationReportExample));
     ASSERT_TRUE(lines && golden);
     std::set<std::string> shapes;
-    for (const std::string& l : *golden) shapes.insert(shapeOf(l));
+    for (const std::string& l : *golden) shapes.insert(test::shapeOf(l));
     for (std::size_t k = 1; k < lines->size(); ++k) {
-        EXPECT_TRUE(shapes.count(shapeOf((*lines)[k]))) << (*lines)[k];
+        EXPECT_TRUE(shapes.count(test::shapeOf((*lines)[k]))) << (*lines)[k];
     }
     EXPECT_EQ((*lines)[0], "АНАЛИЗАТОР VUR-02 IP127.0.0.2");
     EXPECT_EQ(lines->back(), "Канал №2 откалиброван!");

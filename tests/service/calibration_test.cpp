@@ -196,7 +196,7 @@ TEST_F(CalibrationTest, TheCoarseSetterToleranceAcceptsHalfAPercent) {
 TEST_F(CalibrationTest, TheProgressFollowsTheReportedMode) {
     start({1});
     untilMode(83);
-    const auto v = calibrationProgress(bench.s);
+    const auto v = progressView(bench.s, calibrationProcedure());
     ASSERT_TRUE(v);
     ASSERT_EQ(v->lines.size(), 56u);
     EXPECT_EQ(v->channel, "Канал: 1");
@@ -213,12 +213,13 @@ TEST_F(CalibrationTest, TheProgressFollowsTheReportedMode) {
         << "the longest text has 41 characters";
 
     bench.channel(1).mode = 140;
-    const auto above = calibrationProgress(bench.s);
+    const auto above = progressView(bench.s, calibrationProcedure());
     for (const ProgressLine& l : above->lines) {
         EXPECT_EQ(l.text.rfind("-  ", 0), 0u) << l.name;
     }
     bench.s.requests.serviceChannel = 0;
-    EXPECT_FALSE(calibrationProgress(bench.s)) << "the labels keep their last picture";
+    EXPECT_FALSE(progressView(bench.s, calibrationProcedure()))
+        << "the labels keep their last picture";
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(VerificationTest, AbortedAndStartedAgainTheRunFiguresStartFromZero) {
 TEST_F(VerificationTest, TheProgressLabels) {
     start({1});
     for (int k = 0; k < 400 && bench.channel(1).mode != 170; ++k) bench.second();
-    const auto v = verificationProgress(bench.s);
+    const auto v = progressView(bench.s, verificationProcedure());
     ASSERT_TRUE(v);
     ASSERT_EQ(v->lines.size(), 44u);
     EXPECT_EQ(v->lines[6].name, "Label_VrfUNPrp");

@@ -91,8 +91,8 @@ struct Bench {
 // The step the channel under service is at, as its progress labels show it.
 void printProgress(const Station& station) {
     const ServiceRun& run = station.serviceRun;
-    const auto view =
-        run.calibrationRunning ? calibrationProgress(station) : verificationProgress(station);
+    const auto view = progressView(
+        station, run.calibrationRunning ? calibrationProcedure() : verificationProcedure());
     if (!view) return;
     std::string current = "waiting for the analyzer";
     for (const ProgressLine& l : view->lines) {
