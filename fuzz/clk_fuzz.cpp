@@ -1,12 +1,14 @@
 // Stored CLK files are outside bytes: counting their usable cycle lines must never
 // fail on what they hold.
+#include "fuzz_targets.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "recording/stored_files.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int vez::fuzz::clkFuzz(const std::uint8_t* data, std::size_t size) {
     const vez::LineList lines =
         vez::decodeResultLines(std::string_view(reinterpret_cast<const char*>(data), size));
     vez::countCycleLines(lines);

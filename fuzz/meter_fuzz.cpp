@@ -1,5 +1,7 @@
 // The DM3068's replies are outside bytes: whatever the port holds when a reply is due,
 // the serial tick must take it or set the reading to 0, and never read past it.
+#include "fuzz_targets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -32,7 +34,7 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int vez::fuzz::meterFuzz(const std::uint8_t* data, std::size_t size) {
     vez::Station station;
     station.serviceRun.serviceUnlocked = true;
     station.service.useMeter = true;

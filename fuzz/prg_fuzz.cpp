@@ -1,5 +1,7 @@
 // Arbitrary bytes as a program file: parse, prepare every step and the header,
 // describe the steps, and check that a program that loads saves back to itself.
+#include "fuzz_targets.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -9,7 +11,7 @@
 #include "program/program_prepare.h"
 #include "program/step_text.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int vez::fuzz::prgFuzz(const std::uint8_t* data, std::size_t size) {
     static vez::Station station;
     const auto lines =
         vez::decodeTextLines(std::string_view(reinterpret_cast<const char*>(data), size));

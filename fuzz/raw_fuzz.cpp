@@ -1,4 +1,6 @@
 // Stored RAW files are outside bytes: reading one must never fail on what it holds.
+#include "fuzz_targets.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -8,7 +10,7 @@
 #include "recording/stored_files.h"
 #include "recording/time_field.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int vez::fuzz::rawFuzz(const std::uint8_t* data, std::size_t size) {
     const vez::LineList lines =
         vez::decodeResultLines(std::string_view(reinterpret_cast<const char*>(data), size));
     const int cycle = vez::findCycle(lines);

@@ -1,4 +1,6 @@
 // Arbitrary reads through the whole poll tick: scan, decode and answer.
+#include "fuzz_targets.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,7 +25,7 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int vez::fuzz::scanFuzz(const std::uint8_t* data, std::size_t size) {
     static vez::Station station;
     static vez::FrameScanner scanner;
     static int points = 0;

@@ -1,5 +1,7 @@
 // The switch's reports are outside bytes: whatever arrives, in pieces of any size, the
 // switch half of the poll tick must take or drop it without fault.
+#include "fuzz_targets.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +37,7 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int vez::fuzz::switchFuzz(const std::uint8_t* data, std::size_t size) {
     vez::Station station;
     station.switchSelection = {3, 1, 1};
     ReportChannel channel(data, size);
