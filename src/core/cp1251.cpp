@@ -16,7 +16,9 @@ std::string convert(const char* to, const char* from, std::string_view in, Skip 
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
     std::string out;
     out.reserve(in.size() * 2);
-    char buffer[256];
+    // glibc converts through UCS-4 and redoes that step for the output that did not fit:
+    // with a few hundred bytes here a large file took ten times longer.
+    char buffer[16384];
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();
     while (srcLeft > 0) {

@@ -3,7 +3,8 @@
 // Saving and loading walk the same layout with different visitors, so the two can
 // never disagree. A visitor has flag(bool&), integer(int&), bounded(int&, low, high),
 // colour(int&), real(double&), text(std::string&), and radio(bool checked, callback) for
-// controls whose loaded state acts like a click.
+// controls whose loaded state acts like a click. A reader whose failed() is true takes
+// nothing more, so the walk ends there.
 
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,15 @@
 namespace vez {
 
 namespace settings_detail {
+
+template <class Visitor>
+bool stopped(const Visitor& v) {
+    if constexpr (requires { v.failed(); }) {
+        return v.failed();
+    } else {
+        return false;
+    }
+}
 
 template <class Visitor>
 void integer8(Visitor& v, std::uint8_t& value) {
@@ -93,6 +103,7 @@ void visitSettings(Visitor& v, Station& s) {
     }
     // B: the eight programs.
     for (TestProgram& p : s.programSet.programs) {
+        if (stopped(v)) return;
         v.flag(p.master);
         for (ProgramStep& step : p.steps) visitProgramStep(v, step);
         visitProgramWide(v, p);
@@ -146,7 +157,10 @@ void visitSettings(Visitor& v, Station& s) {
     v.integer(s.window.height);
     v.integer(s.window.width);
     // K: duplicate filters.
-    for (ChannelRecording& r : s.recording) duplicateFilter(v, r);
+    for (ChannelRecording& r : s.recording) {
+        if (stopped(v)) return;
+        duplicateFilter(v, r);
+    }
     // L: calibration equipment and channels.
     v.flag(s.service.useMeter);
     v.flag(s.service.useSupply);
@@ -163,6 +177,7 @@ void visitSettings(Visitor& v, Station& s) {
     v.flag(s.cycleChart.minusQE);
     // O: device codes and texts of the program last sent.
     for (DeviceProgram& program : s.deviceSteps) {
+        if (stopped(v)) return;
         for (DeviceStep& step : program) {
             integer8(v, step.typeCode);
             integer8(v, step.esrPeriodCode);
