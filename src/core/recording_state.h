@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ struct FileCloser {
 // A result file kept open between lines; closes itself.
 using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
-struct ChannelRecording {
+// What recording keeps per channel between points, apart from its open files.
+struct RecordingValues {
     std::array<RecentPoint, kRecentPoints> recentPoints{};
     int recentIndex = 0;
     std::uint32_t lastCycle = 0;
@@ -60,12 +62,14 @@ struct ChannelRecording {
     std::uint8_t stepStartMode = 0;
     EsrCodes currentCodes, previousCodes;
     bool saveCycle = false;
+    long pointsWritten = 0;  // not persisted: points whose line went to the RAW file in this run
+};
 
+struct ChannelRecording : RecordingValues {
     // Not persisted: the open files and whether their failure was already shown,
     // so that a file that keeps failing is reported once until it works again.
     OpenFile rawFile, clkFile;
     bool rawFailing = false, clkFailing = false;
-    long pointsWritten = 0;  // points whose line went to the RAW file in this run
 };
 
 inline constexpr int kRawViews = 32;
@@ -77,6 +81,26 @@ using LineList = std::vector<std::string>;
 struct RawView {
     LineList lines;
     int shownCycle = -1;  // the cycle the charts draw; -1 = none
+};
+
+// A channel as it was before the record frame under way changed it: the frame is
+// acknowledged only once its lines are in the files, and undone when they could not go.
+struct ChannelBeforeFrame {
+    RecordingValues values;
+    std::string rawFileName;
+    std::size_t rawLines = 0, clkLines = 0;
+    int shownCycle = -1, previousShownCycle = -1;
+    // Set when the frame began a cycle: the views the move to the previous cycle replaced.
+    std::optional<LineList> previousLines, currentLines;
+    std::vector<std::string> partsBegun;  // RAW parts the frame created and left again
+    std::intmax_t rawFileSize = -1, clkFileSize = -1;  // -1: no such file
+};
+
+struct FrameUndo {
+    bool open = false;
+    bool writeFailed = false;
+    std::uint16_t ackFrameNumber = 0;
+    std::array<std::optional<ChannelBeforeFrame>, kChannels> channels;
 };
 
 struct ResultViews {
@@ -95,6 +119,8 @@ struct ResultViews {
     int cycleChartTimerStarts = 0;
     bool cycleChartRebuild = false;
     bool rawChartRebuild = false;
+
+    FrameUndo frameUndo;
 };
 
 }  // namespace vez

@@ -8,6 +8,7 @@
 #include "program/choice_lists.h"
 #include "program/text_format.h"
 #include "recording/cycle_lines.h"
+#include "recording/frame_undo.h"
 #include "recording/raw_columns.h"
 #include "recording/result_files.h"
 #include "recording/save_rule.h"
@@ -93,6 +94,7 @@ void beginCycle(Station& station, int c, std::uint32_t cycle) {
     rec.esraCount = rec.capCount = rec.esrcCount = rec.esrdCount = 0;
     station.views.cycleChartReload[ci] = true;
     ++station.views.cycleChartTimerStarts;
+    keepBeforeCycleMove(station, c);
     rec.saveCycle =
         isCycleSaved(cycle, static_cast<std::uint32_t>(std::max(station.requests.cycles[ci], 0)),
                      saveEveryN(program.saveEvery), program.saveLog);
@@ -130,6 +132,7 @@ std::string rawPartSuffix(std::uint32_t cycle) {
 void processMeasuredPoint(Station& station, const MeasuredPoint& p) {
     const int c = p.channel % kChannels;
     const auto ci = static_cast<std::size_t>(c);
+    keepBeforeFrame(station, c);
     DeviceState& device = station.device;
     ChannelRecording& rec = station.recording[ci];
     const TestProgram& program = station.programSet.programs[ci];

@@ -5,6 +5,7 @@
 
 #include "core/cp1251.h"
 #include "core/settings_file.h"
+#include "recording/frame_undo.h"
 #include "recording/raw_columns.h"
 #include "recording/result_headers.h"
 
@@ -66,6 +67,7 @@ ClkLine lastClkLineKind(const LineList& view) {
 
 // Shows a failure unless this file's failure is already showing.
 void reportFailure(Station& station, bool& failing, std::string text) {
+    noteFrameWriteFailure(station);
     if (!failing) station.messages.post(std::move(text), MessageKind::Error);
     failing = true;
 }

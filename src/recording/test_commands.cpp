@@ -5,6 +5,7 @@
 #include "core/settings_file.h"
 #include "program/editor.h"
 #include "recording/point_processing.h"
+#include "recording/frame_undo.h"
 #include "recording/result_files.h"
 
 namespace vez {
@@ -139,7 +140,10 @@ void finishIdleChannels(Station& station) {
 
 void installRecording(Station& station) {
     station.hooks.processMeasuredPoint = processMeasuredPoint;
-    station.hooks.recordFrameDone = flushResultFiles;
+    station.hooks.recordFrameDone = [](Station& s) {
+        flushResultFiles(s);
+        finishFrame(s);
+    };
     station.hooks.finishIdleChannels = finishIdleChannels;
 }
 

@@ -131,7 +131,10 @@ TEST_F(ResultFilesTest, ClkStepAndCycleLineFailuresHaveTheirOwnMessages) {
     feed(1, 0, 11, 2, 3.9, -1.0);  // a second step line in the cycle
     EXPECT_THAT(messages(), ElementsAre("  Не удалось добавить данные в файл пошаговых результатов "
                                         "измерений для канала №1!"));
+    // The point was not acknowledged: the analyzer sends it again, and its line goes now.
     program().clkFileName = path("cell-CLK.txt");
+    feed(1, 0, 11, 2, 3.9, -1.0);
+    EXPECT_TRUE(messages().empty());
     feed(1, 1, 23, 2, 3.9, 0.0);
     closeResultFiles(station, 0);
     program().clkFileName = "/dev/full";
@@ -139,6 +142,46 @@ TEST_F(ResultFilesTest, ClkStepAndCycleLineFailuresHaveTheirOwnMessages) {
     feed(2, 0, 11, 1, 3.9, -1.0);  // the cycle line
     EXPECT_THAT(messages(), ElementsAre("  Не удалось добавить данные в файл CLK-результатов "
                                         "измерений для канала №1!"));
+}
+
+// A frame that begins two cycles and whose CLK line cannot be written is undone whole:
+// state, both raw views, the CLK view, the parts it created and the acknowledgement.
+TEST_F(ResultFilesTest, AFrameWhoseLinesCannotBeWrittenIsUndoneAndNotAcknowledged) {
+    program().cycleFileMode = 1;
+    chooseAndStart();
+    feed(1, 0, 11, 1, 3.9, -1.0);
+    feed(1, 0, 11, 2, 3.8, -1.0);
+    messages();
+    station.device.ackFrameNumber = 7;
+    station.device.decodingFrameNumber = 8;
+    const std::string part = program().rawFileName;
+    const std::string partBytes = fileBytes("cell-00000001.txt");
+    const LineList raw = rawView(0), clk = clkView(0);
+    const RecordingValues values = station.recording[0];
+
+    closeResultFiles(station, 0);
+    const std::string clkName = program().clkFileName;
+    program().clkFileName = "/dev/full";
+    feedFrame(
+        {MeasuredPoint{0, 2, 0, 11, 1, 3.7, -1.0, 0}, MeasuredPoint{0, 3, 0, 11, 1, 3.6, -1.0, 0}});
+    EXPECT_THAT(messages(), ElementsAre("  Не удалось добавить данные в файл CLK-результатов "
+                                        "измерений для канала №1!"));
+    EXPECT_EQ(station.device.ackFrameNumber, 7);
+    EXPECT_EQ(program().rawFileName, part);
+    EXPECT_EQ(rawView(0), raw);
+    EXPECT_EQ(clkView(0), clk);
+    EXPECT_EQ(station.recording[0].recentIndex, values.recentIndex);
+    EXPECT_EQ(station.recording[0].stepCharge, values.stepCharge);
+    EXPECT_EQ(fileBytes("cell-00000001.txt"), partBytes);
+    EXPECT_FALSE(std::filesystem::exists(path("cell-00000002.txt")));
+    EXPECT_FALSE(std::filesystem::exists(path("cell-00000003.txt")));
+
+    program().clkFileName = clkName;  // sent again, the frame goes through
+    feedFrame(
+        {MeasuredPoint{0, 2, 0, 11, 1, 3.7, -1.0, 0}, MeasuredPoint{0, 3, 0, 11, 1, 3.6, -1.0, 0}});
+    EXPECT_EQ(station.device.ackFrameNumber, 8);
+    EXPECT_TRUE(std::filesystem::exists(path("cell-00000003.txt")));
+    EXPECT_EQ(rawView(16).back().substr(0, 7), "      2");
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// A record frame is acknowledged to the analyzer only once its lines are in the files. What
+// the frame changes is noted before it changes; when a line could not be written, the
+// frame is undone (state, views and files) and stays unacknowledged, so the analyzer sends
+// it again and nothing measured is lost while writing fails.
+
+#include "core/station.h"
+
+namespace vez {
+
+// Before a point changes channel `channel`: keeps the channel as it was at the frame's start.
+void keepBeforeFrame(Station& station, int channel);
+// Before a new cycle moves the channel's view to its previous-cycle view.
+void keepBeforeCycleMove(Station& station, int channel);
+// A result file could not be written while a frame was under way.
+void noteFrameWriteFailure(Station& station);
+// After the frame's lines were handed to the files: kept, or undone when any failed.
+void finishFrame(Station& station);
+
+}  // namespace vez

@@ -1,0 +1,70 @@
+// A result file that cannot be written for a while: the analyzer keeps the points it was
+// not told were stored, and recording catches up by itself once writing works again.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "program/editor.h"
+#include "program/prg_file.h"
+#include "program/program_prepare.h"
+#include "recording/result_files.h"
+#include "recording/test_commands.h"
+#include "result_files_check.h"
+#include "sim_bench.h"
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WriteFailure, AFullDiskFor30DeviceSecondsLosesNoPoint) {
+    const fs::path dir = fs::temp_directory_path() / ("vez_full_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto config = test::simConfig("127.0.0.2");
+    config.speed = 20;
+    test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
+    Station& s = bench.station;
+    installRecording(s);
+    const int c = 0;
+    ASSERT_TRUE(
+        loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg"));
+    TestProgram& p = s.programSet.programs[c];
+    test::saveEveryCycle(p, "3", 0);
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
+    s.programSet.selected = c;
+    showProgram(s, c);
+    chooseResultFile(s, (dir / "cap.txt").string());
+    ASSERT_TRUE(prepareProgram(s, c).startable());
+    startTest(s, "15.12.2026 10:00:00");
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].pointsWritten > 200; }, 60'000));
+
+    // The running part now leads to a device that takes nothing: a full disk.
+    const fs::path part = p.rawFileName;
+    const fs::path kept = dir / "kept.txt";
+    fs::rename(part, kept);
+    fs::create_symlink("/dev/full", part);
+    closeAllResultFiles(s);
+    const long before = s.recording[c].pointsWritten;
+    bench.advance(1500);  // 30 s of device time
+    EXPECT_EQ(s.recording[c].pointsWritten, before) << "nothing counts as written";
+    EXPECT_GT(s.device.recordsWaiting, 100u) << "the analyzer holds the points";
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_EQ(s.messages.take().text,
+              "  Не удалось добавить результаты измерений в файл первичных данных для канала №1!");
+
+    fs::remove(part);
+    fs::rename(kept, part);
+    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].mode == 2; }, 900'000));
+    stopTest(s, c, "15.12.2026 11:00:00");
+    ASSERT_TRUE(bench.advanceUntil([&] { return p.rawFileName.empty(); }, 120'000));
+    const auto raw = test::readRawParts(dir, "cap", 0);
+    test::expectRawMatchesTruth(raw, bench.truth.points, c);
+    test::expectStepTotalsMatch(raw, bench.truth.steps, c);
+    EXPECT_TRUE(s.messages.empty()) << s.messages.pending().front().text;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vez
