@@ -7,7 +7,8 @@ namespace vez::analysis {
 std::string sourceTestPath(const Station& station, int source) {
     const int view = chartSourceView(source);
     if (view < 0) return {};
-    if (view < kChannels) return station.programSet.programs[static_cast<std::size_t>(view)].rawFileName;
+    if (view < kChannels)
+        return station.programSet.programs[static_cast<std::size_t>(view)].rawFileName;
     return station.views.slotClkNames[static_cast<std::size_t>(view - kFileSlots)];
 }
 

@@ -52,7 +52,8 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     void flush() {
-        if (ok_ && std::fwrite(row_.data(), 1, row_.size(), file_.get()) != row_.size()) ok_ = false;
+        if (ok_ && std::fwrite(row_.data(), 1, row_.size(), file_.get()) != row_.size())
+            ok_ = false;
         row_.clear();
     }
     std::string path_;
@@ -95,8 +96,8 @@ public:
         appendInteger(r, c.cycle);
         for (const std::optional<double>& figure :
              {std::optional(c.chargeAh), std::optional(c.dischargeAh), std::optional(c.chargeWh),
-              std::optional(c.dischargeWh), c.coulombicEfficiency, c.energyEfficiency,
-              c.retention, c.meanDischargeVolts, c.esr, c.esrCharge, c.esrDischarge}) {
+              std::optional(c.dischargeWh), c.coulombicEfficiency, c.energyEfficiency, c.retention,
+              c.meanDischargeVolts, c.esr, c.esrCharge, c.esrDischarge}) {
             r.append(",");
             appendDecimal(r, figure, kFigureDecimals);
         }

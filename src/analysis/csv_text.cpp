@@ -47,8 +47,8 @@ void appendInteger(std::string& out, long long value) {
 
 void appendDecimal(std::string& out, double value, int decimals) {
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
-                                         decimals);
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (ec != std::errc()) return;
     std::string_view text(buf, static_cast<std::size_t>(end - buf));
     if (text.find('.') != std::string_view::npos) {

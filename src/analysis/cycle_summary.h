@@ -14,8 +14,8 @@ namespace vez::analysis {
 struct CycleFigures {
     long long cycle = 0;
     long long points = 0;
-    double seconds = 0;                      // the recorded steps' durations
-    double chargeAh = 0, dischargeAh = 0;    // both counted positive
+    double seconds = 0;                    // the recorded steps' durations
+    double chargeAh = 0, dischargeAh = 0;  // both counted positive
     double chargeWh = 0, dischargeWh = 0;
     // Discharge over charge of the same cycle, as the CLK file's EFq and EFe: only for a
     // cycle that both charged and discharged.

@@ -15,10 +15,11 @@
 // over the bin and over the spread of the noise, and the charge under it is exactly the
 // charge of the steps.
 //
-// dV/dQ is taken on a uniform grid of the charge moved since the step began: the mean voltage of each charge bin, and the central difference of the means
-// of the two neighbouring bins over twice the bin width. The bins are a power-of-two
-// multiple of 1 uAh, the largest that leaves the curve at least kChargeBins / 2 bins.
-// Averaging inside the bin is the smoothing; bins without a point are left out.
+// dV/dQ is taken on a uniform grid of the charge moved since the step began: the mean voltage of
+// each charge bin, and the central difference of the means of the two neighbouring bins over twice
+// the bin width. The bins are a power-of-two multiple of 1 uAh, the largest that leaves the curve
+// at least kChargeBins / 2 bins. Averaging inside the bin is the smoothing; bins without a point
+// are left out.
 //
 // Both are given positive for either direction: Q is the charge into the cell, so in a
 // discharge both Q and V fall.
@@ -64,7 +65,7 @@ private:
     long long tenthsOf(double volts) const { return std::llround(volts * 1e4); }
     long long binOf(long long tenths) const;
 
-    long long binTenths_;                // the bin width in 0.1 mV, the voltage column's unit
+    long long binTenths_;               // the bin width in 0.1 mV, the voltage column's unit
     std::map<long long, double> bins_;  // bin index: charge (Ah)
     std::map<long long, double>::iterator last_ = bins_.end();  // most points stay in one bin
 };

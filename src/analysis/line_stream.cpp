@@ -48,8 +48,9 @@ bool forEachLine(const std::string& path, const std::function<void(std::string_v
             break;
         }
         const std::size_t cut = bytes.find_last_of("\r\n");
-        const std::size_t complete =
-            cut != std::string_view::npos ? cut + 1 : bytes.size() == piece.size() ? bytes.size() : 0;
+        const std::size_t complete = cut != std::string_view::npos  ? cut + 1
+                                     : bytes.size() == piece.size() ? bytes.size()
+                                                                    : 0;
         giveLines(bytes.substr(0, complete), line);
         kept = bytes.size() - complete;
         std::memmove(piece.data(), piece.data() + complete, kept);

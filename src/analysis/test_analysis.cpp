@@ -9,7 +9,10 @@ namespace {
 class StepCurveBuilder {
 public:
     StepCurveBuilder(const TestPoint& first, Direction direction, double binVolts)
-        : cycle_(first.cycle), step_(first.step), direction_(direction), dqdv_(binVolts),
+        : cycle_(first.cycle),
+          step_(first.step),
+          direction_(direction),
+          dqdv_(binVolts),
           dvdq_(direction) {}
 
     void add(const TestPoint& p) {
@@ -22,9 +25,7 @@ public:
         dvdq_.add(p.volts, p.dCharge);
     }
 
-    StepCurves curves() const {
-        return {cycle_, step_, direction_, dqdv_.curve(), dvdq_.curve()};
-    }
+    StepCurves curves() const { return {cycle_, step_, direction_, dqdv_.curve(), dvdq_.curve()}; }
 
 private:
     long long cycle_;

@@ -73,7 +73,8 @@ TestFiles findTestFiles(const std::string& path) {
         TestFiles files = filesOf(std::string(p.substr(0, p.size() - kTxt.size())));
         if (!files.parts.empty() || !files.clkPath.empty()) return files;
     }
-    if (endsWith(p, kClkSuffix)) return filesOf(std::string(p.substr(0, p.size() - kClkSuffix.size())));
+    if (endsWith(p, kClkSuffix))
+        return filesOf(std::string(p.substr(0, p.size() - kClkSuffix.size())));
     if (partCycle(p)) return filesOf(std::string(p.substr(0, p.size() - kPartSuffix)));
     return filesOf(std::string(endsWith(p, kTxt) ? p.substr(0, p.size() - kTxt.size()) : p));
 }

@@ -14,9 +14,9 @@ struct RawPart {
 };
 
 struct TestFiles {
-    std::string name;               // NAME, with its directory
-    std::vector<RawPart> parts;     // by cycle
-    std::string clkPath;            // empty when the test has no CLK file
+    std::string name;            // NAME, with its directory
+    std::vector<RawPart> parts;  // by cycle
+    std::string clkPath;         // empty when the test has no CLK file
 };
 
 // A part or file that could not be read whole, and what is wrong with it.

@@ -20,10 +20,10 @@ struct PointTexts {
 struct TestPoint {
     long long cycle = 0;
     int step = 0;
-    std::string_view mode;      // the three letters of the line
-    bool stepStart = false;     // the first point of its step in the files
-    double stepSeconds = 0;     // the line's own time: since its step began
-    double testSeconds = 0;     // since the first recorded step began, over recorded steps only
+    std::string_view mode;   // the three letters of the line
+    bool stepStart = false;  // the first point of its step in the files
+    double stepSeconds = 0;  // the line's own time: since its step began
+    double testSeconds = 0;  // since the first recorded step began, over recorded steps only
     double volts = 0, amps = 0, ohms = 0;
     double charge = 0, energy = 0;  // Ah and Wh of the step so far, into the cell positive
     // What changed since the point before in the same step (since the step began for its

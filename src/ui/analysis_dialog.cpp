@@ -37,7 +37,10 @@ bool ready(const std::future<T>& f) {
 
 AnalysisDialog::AnalysisDialog(QWidget* parent, Station& station, Dialogs& dialogs,
                                std::function<void()> afterCommand)
-    : QDialog(parent), station_(station), dialogs_(dialogs), afterCommand_(std::move(afterCommand)) {
+    : QDialog(parent),
+      station_(station),
+      dialogs_(dialogs),
+      afterCommand_(std::move(afterCommand)) {
     setObjectName("DlgAnalysis");
     setWindowTitle(qs("Анализ теста: циклы и dQ/dV"));
     resize(1060, 700);
@@ -46,7 +49,8 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, Station& station, Dialogs& dialo
     top->addWidget(new QLabel(qs("Данные:")));
     source_ = new QComboBox;
     source_->setObjectName("ComboBAnSrc");
-    for (const std::string& item : chartSourceItems(station.device.deviceType)) source_->addItem(qs(item));
+    for (const std::string& item : chartSourceItems(station.device.deviceType))
+        source_->addItem(qs(item));
     top->addWidget(source_);
     auto* open = new QPushButton(qs("Файл..."));
     open->setObjectName("BtnAnFile");
@@ -100,9 +104,8 @@ AnalysisDialog::AnalysisDialog(QWidget* parent, Station& station, Dialogs& dialo
 
     // Enter in a list must not open a file dialog.
     for (QPushButton* b : {open, export_}) b->setAutoDefault(false);
-    connect(source_, &QComboBox::activated, this, [this](int entry) {
-        analyze(analysis::sourceTestPath(station_, entry));
-    });
+    connect(source_, &QComboBox::activated, this,
+            [this](int entry) { analyze(analysis::sourceTestPath(station_, entry)); });
     connect(open, &QPushButton::clicked, this, [this] {
         const auto path = dialogs_.openFile(this, {kStoredClkTitle, kStoredFileFilter, "txt"});
         if (path && !path->empty()) analyze(*path);
@@ -154,7 +157,8 @@ void AnalysisDialog::checkWork() {
             station_.messages.post("  CSV-файлы записаны: " + r.written.front() + " и еще " +
                                    std::to_string(r.written.size() - 1) + ".");
         } else {
-            station_.messages.post("  Не удалось записать файл " + r.failed + "!", MessageKind::Error);
+            station_.messages.post("  Не удалось записать файл " + r.failed + "!",
+                                   MessageKind::Error);
         }
         afterCommand_();
     }
@@ -200,7 +204,8 @@ void AnalysisDialog::drawCurves() {
     std::vector<long long> chosen;
     for (int k = 0; k < cycles_->count(); ++k) {
         const QListWidgetItem* item = cycles_->item(k);
-        if (item->checkState() == Qt::Checked) chosen.push_back(item->data(Qt::UserRole).toLongLong());
+        if (item->checkState() == Qt::Checked)
+            chosen.push_back(item->data(Qt::UserRole).toLongLong());
     }
     drawDqDv(*plot_, analysis_.curves, chosen, PlotLanguage::Russian);
     plot_->replot();
@@ -212,7 +217,8 @@ void AnalysisDialog::exportCsv() {
     const std::string dir = std::filesystem::path(*path).parent_path().string();
     export_->setEnabled(false);
     exporting_ = std::async(std::launch::async, [test = testPath_, dir, options = options()] {
-        return analysis::exportTestCsv(analysis::findTestFiles(test), dir.empty() ? "." : dir, options);
+        return analysis::exportTestCsv(analysis::findTestFiles(test), dir.empty() ? "." : dir,
+                                       options);
     });
 }
 

@@ -24,12 +24,19 @@ struct Texts {
 };
 
 const Texts& texts(PlotLanguage language) {
-    static const Texts kRussian{"Цикл", "%", "Сохранение ёмкости", "КПД по заряду",
-                                "КПД по энергии", "U, В", "dQ/dV, Ач/В", "шаг", "заряд",
-                                "разряд"};
-    static const Texts kEnglish{"Cycle", "%", "Capacity retention", "Coulombic efficiency",
-                                "Energy efficiency", "U, V", "dQ/dV, Ah/V", "step",
-                                "charge", "discharge"};
+    static const Texts kRussian{"Цикл",           "%",     "Сохранение ёмкости", "КПД по заряду",
+                                "КПД по энергии", "U, В",  "dQ/dV, Ач/В",        "шаг",
+                                "заряд",          "разряд"};
+    static const Texts kEnglish{"Cycle",
+                                "%",
+                                "Capacity retention",
+                                "Coulombic efficiency",
+                                "Energy efficiency",
+                                "U, V",
+                                "dQ/dV, Ah/V",
+                                "step",
+                                "charge",
+                                "discharge"};
     return language == PlotLanguage::Russian ? kRussian : kEnglish;
 }
 
@@ -98,9 +105,9 @@ void drawDqDv(QCustomPlot& plot, const std::vector<analysis::StepCurves>& curves
         const bool charge = c.direction == analysis::Direction::Charge;
         const QPen pen(colourOf(static_cast<std::size_t>(chosen - cycles.begin())), 1.5,
                        charge ? Qt::SolidLine : Qt::DashLine);
-        const QString name = qs(std::string(t.cycle) + " " + std::to_string(c.cycle) + ", " +
-                                t.step + " " + std::to_string(c.step) + ", " +
-                                (charge ? t.charge : t.discharge));
+        const QString name =
+            qs(std::string(t.cycle) + " " + std::to_string(c.cycle) + ", " + t.step + " " +
+               std::to_string(c.step) + ", " + (charge ? t.charge : t.discharge));
         addGraph(plot, name, pen, QVector<double>(c.dqdv.x.begin(), c.dqdv.x.end()),
                  QVector<double>(c.dqdv.y.begin(), c.dqdv.y.end()));
     }

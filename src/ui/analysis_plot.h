@@ -1,8 +1,8 @@
 #pragma once
 // The charts of a test's analysis on QCustomPlot: the cycle trends (capacity retention and
 // both efficiencies against the cycle) and the dQ/dV curves of the steps of chosen cycles,
-// charge drawn solid and discharge dashed in the cycle's colour. The dialog shows them; vezctl saves
-// them as pictures.
+// charge drawn solid and discharge dashed in the cycle's colour. The dialog shows them; vezctl
+// saves them as pictures.
 
 #include <vector>
 

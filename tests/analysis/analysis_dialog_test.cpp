@@ -2,16 +2,18 @@
 // recorded from the simulator: opened from "Анализ" without covering a control, the cycle
 // table and dQ/dV curves of a stored file, a channel and a chosen part, and the CSV export.
 
+#include "ui/analysis_dialog.h"
+
+#include <qcustomplot.h>
+
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cstdlib>
-#include <qcustomplot.h>
 
 #include "analysis/summary_table.h"
 #include "sim_li_ion.h"
-#include "ui/analysis_dialog.h"
 #include "ui/window_fixture.h"
 
 namespace vez::ui::test {
@@ -96,7 +98,8 @@ TEST_F(AnalysisDialogTest, ShowsTheCycleTableAndDqDvOfTheTestChosen) {
         auto* list = find<QListWidget>("ListAnCycles");
         ASSERT_EQ(list->count(), 4);
         int checked = 0;
-        for (int k = 0; k < list->count(); ++k) checked += list->item(k)->checkState() == Qt::Checked;
+        for (int k = 0; k < list->count(); ++k)
+            checked += list->item(k)->checkState() == Qt::Checked;
         EXPECT_EQ(checked, 3);
         EXPECT_GE(find<QCustomPlot>("ChartAnDqDv")->graphCount(), 5);
         EXPECT_EQ(text("LblAnProblems"), "");

@@ -116,13 +116,14 @@ TEST_F(LiIonTest, DqDvPeaksWhereTheOpenCircuitVoltageIsFlattest) {
 // the table and draws both charts.
 TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
     const std::string out = path("csv");
-    ASSERT_EQ(run(std::string(VEZCTL_PATH) + " export --test " + path("li.txt") + " --format csv --out " +
-                  out + " > " + path("export.txt")),
+    ASSERT_EQ(run(std::string(VEZCTL_PATH) + " export --test " + path("li.txt") +
+                  " --format csv --out " + out + " > " + path("export.txt")),
               0);
     if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "no python3 to read the CSV back";
-    EXPECT_EQ(run(std::string(PYTHON3_PATH) + " " + VEZ_SOURCE_DIR + "/tests/analysis/read_csv.py " +
-                  out + " li " + std::to_string(sim_.points) + " " + std::to_string(kCycles + 1)),
-              0);
+    EXPECT_EQ(
+        run(std::string(PYTHON3_PATH) + " " + VEZ_SOURCE_DIR + "/tests/analysis/read_csv.py " +
+            out + " li " + std::to_string(sim_.points) + " " + std::to_string(kCycles + 1)),
+        0);
 
     ASSERT_EQ(run(std::string(VEZCTL_PATH) + " analyze --test " + path("li-CLK.txt") + " --out " +
                   out + " > " + path("analyze.txt") + " 2>/dev/null"),
@@ -142,13 +143,15 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
 TEST(Vezctl, ATestWithoutRawPartsIsRefusedWithItsName) {
     const std::string err = ::testing::TempDir() + "vezctl_export_err";
     for (const char* command : {"export", "analyze"}) {
-        EXPECT_EQ(run(std::string(VEZCTL_PATH) + " " + command + " --test /nonexistent/x.txt 2>" + err),
-                  2);
+        EXPECT_EQ(
+            run(std::string(VEZCTL_PATH) + " " + command + " --test /nonexistent/x.txt 2>" + err),
+            2);
         std::ifstream in(err);
         std::string message;
         std::getline(in, message);
-        EXPECT_EQ(message, std::string("vezctl ") + command +
-                               ": no RAW part of /nonexistent/x.txt found (/nonexistent/x-NNNNNNNN.txt)");
+        EXPECT_EQ(message,
+                  std::string("vezctl ") + command +
+                      ": no RAW part of /nonexistent/x.txt found (/nonexistent/x-NNNNNNNN.txt)");
     }
 }
 

@@ -1,8 +1,8 @@
 // The dialog's texts and the tests its sources name, without the window.
 
-#include <gtest/gtest.h>
-
 #include "analysis/analysis_view.h"
+
+#include <gtest/gtest.h>
 
 namespace vez::analysis {
 namespace {
@@ -32,7 +32,8 @@ TEST(AnalysisView, ProblemsNameTheFileAndWhatIsWrong) {
         {{"/d/a-CLK.txt", Kind::Unreadable, 0}, "/d/a-CLK.txt: не удалось прочитать"},
         {{"/d/a-00000003.txt", Kind::NoColumnHeader, 0},
          "/d/a-00000003.txt: поврежден (нет заголовка столбцов), пропущен"},
-        {{"/d/a-00000004.txt", Kind::BadLines, 7}, "/d/a-00000004.txt: поврежден, пропущено строк: 7"},
+        {{"/d/a-00000004.txt", Kind::BadLines, 7},
+         "/d/a-00000004.txt: поврежден, пропущено строк: 7"},
     };
     for (const auto& c : cases) EXPECT_EQ(problemText(c.problem), c.text);
     EXPECT_EQ(binItem(kBinMillivolts[kDefaultBinEntry]), "10 мВ");

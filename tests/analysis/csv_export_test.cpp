@@ -1,15 +1,16 @@
 // The CSV files of a test as analysis tools read them: the rows and their numbers byte for
 // byte against golden files, under a locale that writes a decimal comma.
 
+#include "analysis/csv_export.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "analysis/csv_export.h"
+#include "../comma_locale.h"
 #include "analysis/csv_text.h"
 #include "analysis_fixture.h"
-#include "../comma_locale.h"
 
 namespace vez::analysis {
 namespace {
@@ -39,7 +40,8 @@ TEST_F(CsvExportTest, TheRecordersGoldenFilesExportAsTheGoldenCsv) {
     EXPECT_EQ(r.written[0], path("out/g-points.csv"));
     EXPECT_EQ(bytes(r.written[0]), bytes(kCsvGolden + "g-points.csv"));
     EXPECT_EQ(bytes(r.written[1]), bytes(kCsvGolden + "g-cycles.csv"));
-    const std::string dqdv = "cycle,step,direction,voltage_V,dqdv_Ah_per_V\r\n1,4,charge,3.605,1.666666667\r\n";
+    const std::string dqdv =
+        "cycle,step,direction,voltage_V,dqdv_Ah_per_V\r\n1,4,charge,3.605,1.666666667\r\n";
     EXPECT_EQ(bytes(r.written[2]).substr(0, dqdv.size()), dqdv);
 }
 
@@ -65,7 +67,10 @@ TEST(CsvText, FiguresDropTrailingZerosAndMissingOnesAreEmpty) {
     const struct {
         std::optional<double> value;
         const char* csv;
-    } cases[] = {{0.5, "0.5"}, {3907.25, "3907.25"}, {-1e-12, "0"}, {2.0 / 3, "0.666666667"},
+    } cases[] = {{0.5, "0.5"},
+                 {3907.25, "3907.25"},
+                 {-1e-12, "0"},
+                 {2.0 / 3, "0.666666667"},
                  {std::nullopt, ""}};
     for (const auto& c : cases) {
         std::string out;

@@ -20,9 +20,9 @@ protected:
 };
 
 TEST_F(FilesTest, AnyOfATestsNamesFindsItsPartsInCycleOrderAndItsClkFile) {
-    for (const char* name : {"cell-00000010.txt", "cell-00000000.txt", "cell-00000001.txt",
-                             "cell-CLK.txt", "cellx-00000002.txt", "cell-0000003.txt",
-                             "cell-00000004.csv", "cell-0000000a.txt"}) {
+    for (const char* name :
+         {"cell-00000010.txt", "cell-00000000.txt", "cell-00000001.txt", "cell-CLK.txt",
+          "cellx-00000002.txt", "cell-0000003.txt", "cell-00000004.csv", "cell-0000000a.txt"}) {
         touch(name);
     }
     for (const char* given : {"cell.txt", "cell-00000001.txt", "cell-CLK.txt"}) {
@@ -51,7 +51,8 @@ TEST_F(FilesTest, MissingAndDamagedPartsAreNamedAndTheRestIsRead) {
     const test::SyntheticTruth truth = test::recordSyntheticTest(dir_.string(), "cell", cell);
     std::filesystem::remove(path("cell-00000002.txt"));
     appendTextFile(path("cell-00000003.txt"),
-                   {"      3  4RLX    2.000 3.5000", "      1  4RLX    2.000 3.5000 .000000 .00000 .0000000 .0000000"});
+                   {"      3  4RLX    2.000 3.5000",
+                    "      1  4RLX    2.000 3.5000 .000000 .00000 .0000000 .0000000"});
     auto part4 = *readTextFile(path("cell-00000004.txt"));
     for (std::string& line : part4) {
         if (isColumnHeader(line)) line = "broken header";

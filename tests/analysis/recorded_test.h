@@ -65,7 +65,8 @@ inline SyntheticTruth recordSyntheticTest(const std::string& dir, const std::str
     const auto feed = [&](std::uint32_t cycle, std::uint8_t step, std::uint8_t mode, double time,
                           double volts, double amps, double esr) {
         if (cell.noiseVolts > 0) volts += noise(random);
-        s.hooks.processMeasuredPoint(s, MeasuredPoint{0, cycle, step, mode, time, volts, amps, esr});
+        s.hooks.processMeasuredPoint(s,
+                                     MeasuredPoint{0, cycle, step, mode, time, volts, amps, esr});
         ++truth.points;
         if (++inFrame == 33) {
             s.hooks.recordFrameDone(s);
@@ -80,8 +81,8 @@ inline SyntheticTruth recordSyntheticTest(const std::string& dir, const std::str
     for (int cycle = 1; cycle <= cell.cycles; ++cycle) {
         const auto c = static_cast<std::uint32_t>(cycle);
         const double capacity = cell.capacityAh * std::pow(1 - cell.fadePerCycle, cycle - 1);
-        const auto samples = static_cast<long>(std::llround(capacity * 3600 / cell.amps /
-                                                            cell.sampleSeconds));
+        const auto samples =
+            static_cast<long>(std::llround(capacity * 3600 / cell.amps / cell.sampleSeconds));
         const double moved = cell.amps * static_cast<double>(samples) * cell.sampleSeconds / 3600;
         for (long k = 1; k <= samples; ++k) {
             const double soc = 1 - static_cast<double>(k) / static_cast<double>(samples);

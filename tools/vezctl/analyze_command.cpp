@@ -44,7 +44,8 @@ std::vector<long long> cycleList(const std::string& text) {
     while (from <= text.size()) {
         const std::size_t comma = std::min(text.find(',', from), text.size());
         const auto cycle = parseInteger(std::string_view(text).substr(from, comma - from));
-        if (!cycle || *cycle < 0) throw std::invalid_argument("--cycles takes cycle numbers: 1,5,10");
+        if (!cycle || *cycle < 0)
+            throw std::invalid_argument("--cycles takes cycle numbers: 1,5,10");
         cycles.push_back(*cycle);
         from = comma + 1;
     }
@@ -55,8 +56,8 @@ std::vector<long long> cycleList(const std::string& text) {
 
 int analyzeCommand(const std::vector<std::string>& args) {
     const Options opt(args, {"--test", "--out", "--cycles", "--bin-mv"}, {});
-    const TestRequest request = testRequest(
-        opt.required("--test"), opt.number("--bin-mv", kDefaultBinMillivolts, 1, 1000));
+    const TestRequest request =
+        testRequest(opt.required("--test"), opt.number("--bin-mv", kDefaultBinMillivolts, 1, 1000));
     const std::vector<long long> chosen =
         opt.has("--cycles") ? cycleList(opt.text("--cycles")) : std::vector<long long>{};
     const analysis::TestAnalysis analysis = analysis::analyzeTest(request.files, request.options);
@@ -71,8 +72,8 @@ int analyzeCommand(const std::vector<std::string>& args) {
 #ifdef VEZCTL_PNG
     const auto cycles = chosen.empty() ? analysis::representativeCycles(analysis.curves) : chosen;
     const ui::AnalysisPngs pngs = ui::writeAnalysisPngs(analysis, cycles, stem);
-    for (const auto& [path, written] : {std::pair{pngs.trends, pngs.trendsWritten},
-                                        std::pair{pngs.dqdv, pngs.dqdvWritten}}) {
+    for (const auto& [path, written] :
+         {std::pair{pngs.trends, pngs.trendsWritten}, std::pair{pngs.dqdv, pngs.dqdvWritten}}) {
         if (!written) {
             std::fprintf(stderr, "vezctl analyze: cannot write %s\n", path.c_str());
             return 1;

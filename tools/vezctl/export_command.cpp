@@ -39,17 +39,18 @@ TestRequest testRequest(const std::string& test, long binMillivolts) {
 
 void reportProblems(const char* command, const std::vector<analysis::FileProblem>& problems) {
     for (const analysis::FileProblem& p : problems) {
-        std::fprintf(stderr, "vezctl %s: %s: %s\n", command, p.path.c_str(), problemText(p).c_str());
+        std::fprintf(stderr, "vezctl %s: %s: %s\n", command, p.path.c_str(),
+                     problemText(p).c_str());
     }
 }
 
 int exportCommand(const std::vector<std::string>& args) {
     const Options opt(args, {"--test", "--format", "--out", "--bin-mv"}, {});
     if (opt.text("--format", "csv") != "csv") throw std::invalid_argument("--format takes csv");
-    const TestRequest request = testRequest(
-        opt.required("--test"), opt.number("--bin-mv", kDefaultBinMillivolts, 1, 1000));
-    const std::string out = opt.text(
-        "--out", std::filesystem::path(request.files.name).parent_path().string());
+    const TestRequest request =
+        testRequest(opt.required("--test"), opt.number("--bin-mv", kDefaultBinMillivolts, 1, 1000));
+    const std::string out =
+        opt.text("--out", std::filesystem::path(request.files.name).parent_path().string());
     const analysis::ExportResult result =
         analysis::exportTestCsv(request.files, out.empty() ? "." : out, request.options);
     reportProblems("export", result.problems);
