@@ -93,12 +93,18 @@ void drawCycleTrends(QCustomPlot& plot, const std::vector<analysis::CycleFigures
     plot.yAxis->setRange(low - 0.35 * (high - low), high);
     const QCPRange x = plot.xAxis->range();
     plot.xAxis->setRange(x.lower - 0.5, x.upper + 0.5);
+    // Cycles are whole numbers: ticks at whole multiples of one.
+    QSharedPointer<QCPAxisTickerFixed> cycleTicks(new QCPAxisTickerFixed);
+    cycleTicks->setTickStep(1);
+    cycleTicks->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    plot.xAxis->setTicker(cycleTicks);
 }
 
 void drawDqDv(QCustomPlot& plot, const std::vector<analysis::StepCurves>& curves,
               const std::vector<long long>& cycles, PlotLanguage language) {
     const Texts& t = texts(language);
     reset(plot, t.volts, t.dqdv, Qt::AlignTop | Qt::AlignRight);
+    plot.xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
     for (const analysis::StepCurves& c : curves) {
         const auto chosen = std::find(cycles.begin(), cycles.end(), c.cycle);
         if (chosen == cycles.end() || c.dqdv.x.empty()) continue;

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCycles = 3;
+constexpr bool kCharts = VEZCTL_CHARTS;
 
 // The voltages at which the cell's open-circuit voltage is flattest, from its own model.
 std::pair<double, double> flattestOcv(const sim::CellParameters& parameters) {
@@ -132,6 +133,8 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
     std::string heading;
     std::getline(table, heading);
     EXPECT_EQ(heading.find("cycle"), 0u) << heading;
+    // A build without the Qt programs draws no charts.
+    if (!kCharts) return;
     for (const char* png : {"/li-cycles.png", "/li-dqdv.png"}) {
         std::ifstream in(out + png, std::ios::binary);
         char magic[4] = {};
