@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ const Case kTargets[] = {
     {"raw_fuzz", rawFuzz},       {"record_fuzz", recordFuzz}, {"scan_fuzz", scanFuzz},
     {"settings_fuzz", settingsFuzz}, {"status_fuzz", statusFuzz}, {"switch_fuzz", switchFuzz},
 };
+
+// Failures name the target rather than the bytes of its row.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const fs::path kFuzzDir = fs::path(VEZ_SOURCE_DIR) / "fuzz";
 
