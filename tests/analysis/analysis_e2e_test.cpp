@@ -69,7 +69,8 @@ protected:
 TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
     const TestAnalysis a = analyzeTest(findTestFiles(path("li.txt")), {});
     EXPECT_TRUE(a.problems.empty());
-    ASSERT_EQ(a.cycles.size(), kCycles + 1u);  // the preparation is cycle 0
+    // The preparation is cycle 0; the final steps run under the cycle count + 1.
+    ASSERT_EQ(a.cycles.size(), kCycles + 2u);
     for (const CycleFigures& c : a.cycles) {
         SCOPED_TRACE(c.cycle);
         const test::CycleTruth& t = sim_.cycles.at(c.cycle);
@@ -77,13 +78,15 @@ TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
         EXPECT_NEAR(c.dischargeAh, t.dischargeAh, t.dischargeAh * 0.005);
         EXPECT_NEAR(c.chargeWh, t.chargeWh, t.chargeWh * 0.005);
         EXPECT_NEAR(c.dischargeWh, t.dischargeWh, t.dischargeWh * 0.005);
-        if (c.cycle == 0) continue;
+        if (c.cycle == 0 || c.cycle > kCycles) continue;
         const double ce = t.dischargeAh / t.chargeAh, ee = t.dischargeWh / t.chargeWh;
         EXPECT_NEAR(c.coulombicEfficiency.value_or(0), ce, ce * 0.005);
         EXPECT_NEAR(c.energyEfficiency.value_or(0), ee, ee * 0.005);
         // The example measures ESR on its discharge.
         EXPECT_GT(c.esr.value_or(0), sim_.cell.seriesOhms);
     }
+    // The last cycle keeps to its own charge and discharge: no efficiency above 100 %.
+    EXPECT_LT(a.cycles[kCycles].coulombicEfficiency.value_or(2), 1.0);
 }
 
 // Charge peaks above the open-circuit voltage by I R, discharge below it by as much: halfway
@@ -92,8 +95,8 @@ TEST_F(LiIonTest, DqDvPeaksWhereTheOpenCircuitVoltageIsFlattest) {
     const TestAnalysis a = analyzeTest(findTestFiles(path("li.txt")), {});
     const auto [low, high] = flattestOcv(sim_.cell);
     ASSERT_LT(high - low, 0.1);
-    // The first charge and discharge step of each cycle; the last cycle ends with a slower
-    // discharge of the example's final steps, whose curve is its own.
+    // The first charge and discharge step of each cycle; the example's final steps, a slower
+    // discharge under a cycle number of their own, are left out.
     std::map<long long, std::array<const Curve*, kDirections>> first;
     for (const StepCurves& c : a.curves) {
         const Curve*& slot = first[c.cycle][static_cast<std::size_t>(c.direction)];
@@ -101,7 +104,7 @@ TEST_F(LiIonTest, DqDvPeaksWhereTheOpenCircuitVoltageIsFlattest) {
     }
     int compared = 0;
     for (const auto& [cycle, curves] : first) {
-        if (cycle == 0) continue;  // the preparation charges from half full
+        if (cycle == 0 || cycle > kCycles) continue;  // the preparation charges from half full
         SCOPED_TRACE(cycle);
         ASSERT_TRUE(curves[0] && curves[1]);
         const double charge = peakVolts(*curves[0]), discharge = peakVolts(*curves[1]);
@@ -123,7 +126,7 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
     if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "no python3 to read the CSV back";
     EXPECT_EQ(
         run(std::string(PYTHON3_PATH) + " " + VEZ_SOURCE_DIR + "/tests/analysis/read_csv.py " +
-            out + " li " + std::to_string(sim_.points) + " " + std::to_string(kCycles + 1)),
+            out + " li " + std::to_string(sim_.points) + " " + std::to_string(kCycles + 2)),
         0);
 
     ASSERT_EQ(run(std::string(VEZCTL_PATH) + " analyze --test " + path("li-CLK.txt") + " --out " +

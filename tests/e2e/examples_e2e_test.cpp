@@ -50,7 +50,12 @@ TEST_P(ExampleOnSimulator, RunsToItsEndAndDeliversEveryPointOnce) {
     const auto& truth = bench.truth.points;
     ASSERT_GT(truth.size(), 100u);
     EXPECT_EQ(truth.back().mode, 2);
-    EXPECT_EQ(truth.back().cycle, static_cast<std::uint32_t>(s.requests.cycles[c]));
+    // The final steps, where a program has them, run under the cycle count + 1.
+    const auto& steps = s.deviceSteps[c];
+    const bool finalSteps = std::any_of(steps.end() - 3, steps.end(),
+                                        [](const DeviceStep& st) { return st.typeCode != 0; });
+    EXPECT_EQ(truth.back().cycle,
+              static_cast<std::uint32_t>(s.requests.cycles[c]) + (finalSteps ? 1 : 0));
     test::expectSamePoints(intake.points, truth);
     // The program's voltage limits held: no limit mode was reached.
     for (const auto& p : truth) ASSERT_LT(p.mode, 200) << "limit mode " << int(p.mode);

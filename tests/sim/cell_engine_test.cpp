@@ -199,7 +199,7 @@ TEST(CellEngine, ADayOfCyclesDeliversTheModelsCapacityEachCycle) {
     const Recording r = run(p, {}, 1, 3 * 86400);
 
     ASSERT_EQ(r.points.back().mode, kModeFinished);
-    EXPECT_EQ(r.points.back().cycle, 4u);
+    EXPECT_EQ(r.points.back().cycle, 5u) << "the final steps run under the cycle count + 1";
     EXPECT_EQ(r.points.back().stepIndex, 45);
     EXPECT_EQ(r.points.front().cycle, 0u);
     double total = 0;

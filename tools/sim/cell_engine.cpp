@@ -44,8 +44,9 @@ std::optional<CellEngine::Position> CellEngine::nextStep(Position from) const {
         }
     }
     if (sectionEnd == kStepSlots) return std::nullopt;
-    // The final steps belong to the last cycle.
-    if (auto s = firstIn(kBodyEnd, kStepSlots)) return Position{from.cycle, *s};
+    // The final steps run under a cycle number of their own, one past the count, so that
+    // the last cycle's figures keep to the cycle.
+    if (auto s = firstIn(kBodyEnd, kStepSlots)) return Position{program_.cycles + 1, *s};
     return std::nullopt;
 }
 
