@@ -1,7 +1,5 @@
 // The DM3068's replies are outside bytes: whatever the port holds when a reply is due,
 // the serial tick must take it or set the reading to 0, and never read past it.
-#include "fuzz_targets.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -9,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_targets.h"
 #include "service/instruments.h"
 
 namespace {

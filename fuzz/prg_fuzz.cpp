@@ -1,12 +1,11 @@
 // Arbitrary bytes as a program file: parse, prepare every step and the header,
 // describe the steps, and check that a program that loads saves back to itself.
-#include "fuzz_targets.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "core/text_file.h"
+#include "fuzz_targets.h"
 #include "program/prg_file.h"
 #include "program/program_prepare.h"
 #include "program/step_text.h"

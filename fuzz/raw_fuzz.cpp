@@ -1,10 +1,9 @@
 // Stored RAW files are outside bytes: reading one must never fail on what it holds.
-#include "fuzz_targets.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz_targets.h"
 #include "recording/raw_columns.h"
 #include "recording/step_figures.h"
 #include "recording/stored_files.h"

@@ -1,12 +1,11 @@
 // Arbitrary bytes as a record frame into the sum check and the decoder. The decoder runs
 // whatever the sums say: a frame with valid sums may carry any payload. Every point it
 // hands over becomes a line of a RAW file, so each of its figures must be a number.
-#include "fuzz_targets.h"
-
 #include <cmath>
 #include <cstdlib>
 
 #include "frame_input.h"
+#include "fuzz_targets.h"
 #include "link/decoders.h"
 #include "link/frames.h"
 

@@ -1,9 +1,8 @@
 // Arbitrary reads through the whole poll tick: scan, decode and answer.
-#include "fuzz_targets.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "fuzz_targets.h"
 #include "link/frame_scan.h"
 #include "link/poll_loop.h"
 

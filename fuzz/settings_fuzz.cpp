@@ -1,10 +1,8 @@
 // Arbitrary bytes as Settings.bin, split into lines as the loader does and applied to a
 // fresh station. A state that loads whole must save as lines that load back to the same
 // lines. Whatever was applied, the workstation then runs on (a load that stops half way
-// keeps what it read), so measured points go through recording on the selected channel:
-// a restored recording state that point processing cannot take faults here.
-#include "fuzz_targets.h"
-
+// keeps what it read), so measured points go through recording on every channel: a
+// restored recording state that point processing cannot take faults here.
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 
 #include "core/settings_file.h"
 #include "core/text_file.h"
+#include "fuzz_targets.h"
 #include "recording/test_commands.h"
 
 namespace {
@@ -27,7 +26,7 @@ public:
         std::filesystem::create_directories(dir_);
     }
     ~Scratch() { std::filesystem::remove_all(dir_); }
-    std::string file(const char* name) const { return (dir_ / name).string(); }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
     void clear() const {
         for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
             std::filesystem::remove(entry.path());
@@ -51,23 +50,26 @@ void checkRoundTrip(vez::Station& loaded) {
     }
 }
 
-// A step, the next step, the end of the cycle and the next cycle, in one record frame.
+// On every channel a step, the next step, the end of the cycle and the next cycle, in
+// one record frame.
 void feedPoints(vez::Station& station) {
-    const int c = station.programSet.selected;
-    vez::TestProgram& program = station.programSet.programs[static_cast<std::size_t>(c)];
-    // A channel without a result file only acknowledges; with one, it writes here.
-    if (!program.rawFileName.empty()) program.rawFileName = scratch().file("cell-00000001.txt");
-    if (!program.clkFileName.empty()) program.clkFileName = scratch().file("cell-CLK.txt");
     vez::installRecording(station);
-    const auto channel = static_cast<std::uint8_t>(c);
-    const std::uint32_t cycle = station.recording[static_cast<std::size_t>(c)].lastCycle;
-    const vez::MeasuredPoint points[] = {
-        {channel, cycle, 0, 11, 1.0, 3.9, -1.0, 0.01},
-        {channel, cycle, 1, 23, 2.0, 3.7, 0.0, 0.0},
-        {channel, cycle, 2, 2, 3.0, 3.7, 0.0, 0.0},
-        {channel, cycle + 1, 0, 11, 1.0, 3.9, -1.0, 0.01},
-    };
-    for (const vez::MeasuredPoint& p : points) station.hooks.processMeasuredPoint(station, p);
+    for (std::uint8_t c = 0; c < vez::kChannels; ++c) {
+        vez::TestProgram& program = station.programSet.programs[c];
+        // A channel without a result file only acknowledges; with one, it writes here.
+        const std::string base = "ch" + std::to_string(c);
+        if (!program.rawFileName.empty())
+            program.rawFileName = scratch().file(base + "-00000001.txt");
+        if (!program.clkFileName.empty()) program.clkFileName = scratch().file(base + "-CLK.txt");
+        const std::uint32_t cycle = station.recording[c].lastCycle;
+        const vez::MeasuredPoint points[] = {
+            {c, cycle, 0, 11, 1.0, 3.9, -1.0, 0.01},
+            {c, cycle, 1, 23, 2.0, 3.7, 0.0, 0.0},
+            {c, cycle, 2, 2, 3.0, 3.7, 0.0, 0.0},
+            {c, cycle + 1, 0, 11, 1.0, 3.9, -1.0, 0.01},
+        };
+        for (const vez::MeasuredPoint& p : points) station.hooks.processMeasuredPoint(station, p);
+    }
     station.hooks.recordFrameDone(station);
 }
 

@@ -1,8 +1,7 @@
 // Arbitrary bytes as a status frame into the sum check and the decoder. The decoder runs
 // whatever the sums say: a frame with valid sums may carry any payload.
-#include "fuzz_targets.h"
-
 #include "frame_input.h"
+#include "fuzz_targets.h"
 #include "link/decoders.h"
 #include "link/frames.h"
 

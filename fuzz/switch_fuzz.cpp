@@ -1,12 +1,11 @@
 // The switch's reports are outside bytes: whatever arrives, in pieces of any size, the
 // switch half of the poll tick must take or drop it without fault.
-#include "fuzz_targets.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_targets.h"
 #include "link/switch_link.h"
 
 namespace {
