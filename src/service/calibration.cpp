@@ -9,9 +9,6 @@ namespace {
 constexpr int kFirstCode = 80;
 constexpr int kLastCode = 135;
 constexpr int kFirstCurrentCode = 88;
-constexpr int kIdle = 1;
-constexpr int kPositiveRelay = kRelayMeterV + kRelayPositive;
-constexpr int kNegativeRelay = kRelayMeterV + kRelayNegative;
 
 // The four voltage modes, each a preparation and a sensor mode.
 struct VoltageLevel {
@@ -59,11 +56,7 @@ const std::array<VoltageLevel, 4>& voltageLevels() {
 
 void addVoltagePart(std::vector<ProcedureStep>& steps) {
     // The supply at 5 V on the meter before the analyzer is asked for anything.
-    steps.push_back(
-        {.relay = 0,
-         .action = {.meter = kMeterV, .polarity = kPositive, .supplyVolts = 5, .meterRange = 3}});
-    steps.push_back(
-        {.relay = kPositiveRelay, .low = 4.95, .high = 5.05, .action = {.request = kFirstCode}});
+    addSupplyOnMeter(steps, 5, 4.95, 5.05, kFirstCode);
     int previousRelay = -1;  // the first change selects the channel, whatever the switch says
     int code = kFirstCode;
     for (const VoltageLevel& v : voltageLevels()) {
@@ -187,11 +180,7 @@ Procedure buildProcedure() {
     p.lastCode = kLastCode;
     addVoltagePart(p.steps);
     for (std::size_t r = 0; r < kCurrentRanges.size(); ++r) addCurrentRange(p.steps, r);
-    p.steps.push_back({.kind = StepKind::ChannelEnd,
-                       .wait = kIdle,
-                       .relay = kRelayMeter200mA,
-                       .withChannel = true,
-                       .action = {.allOff = true, .meterRange = 5}});
+    p.steps.push_back(channelEndStep());
     return p;
 }
 

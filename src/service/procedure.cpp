@@ -172,6 +172,24 @@ void endChannel(Station& station, const Procedure& procedure, const ProcedureSte
 
 }  // namespace
 
+void addSupplyOnMeter(std::vector<ProcedureStep>& steps, double volts, double low, double high,
+                      int firstCode) {
+    steps.push_back(
+        {.relay = 0,
+         .action = {
+             .meter = kMeterV, .polarity = kPositive, .supplyVolts = volts, .meterRange = 3}});
+    steps.push_back(
+        {.relay = kPositiveRelay, .low = low, .high = high, .action = {.request = firstCode}});
+}
+
+ProcedureStep channelEndStep() {
+    return {.kind = StepKind::ChannelEnd,
+            .wait = kModeIdle,
+            .relay = kRelayMeter200mA,
+            .withChannel = true,
+            .action = {.allOff = true, .meterRange = 5}};
+}
+
 void runProcedure(Station& station, const Procedure& procedure) {
     const int channel = station.requests.serviceChannel;
     if (channel < 1 || channel > kChannels) return;

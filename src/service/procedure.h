@@ -81,6 +81,13 @@ inline constexpr std::string_view kCalibrationCurrentColumns = " Iобр.,мA I�
 inline constexpr std::string_view kVerificationCurrentColumns =
     " Iзд.,мА Обр.,мА Изм.,мА Ош.изм.% Ош.вспр.%";
 
+// The first two steps of both procedures: the supply at `volts` on the meter's V input,
+// then, once the meter reads it within (low, high), the analyzer asked for `firstCode`.
+void addSupplyOnMeter(std::vector<ProcedureStep>& steps, double volts, double low, double high,
+                      int firstCode);
+// The last step of both: the channel idle again, the switch off, the meter on 1000 V.
+ProcedureStep channelEndStep();
+
 // Once a second while the procedure's run is open and automatic and the link is up.
 void runProcedure(Station& station, const Procedure& procedure);
 

@@ -12,7 +12,6 @@
 namespace vez {
 namespace {
 
-constexpr int kIdle = 1;
 constexpr int kMeterHighVoltageRange = 5;  // 1000 V: safe while nothing is routed
 
 bool calibrating(const Station& station) { return station.serviceRun.calibrationRunning; }
@@ -63,7 +62,7 @@ bool startAllowed(const Station& station) {
     bool any = false;
     for (int c = 1; c <= kChannels; ++c) {
         if (!channelChecked(station, c)) continue;
-        if (station.channels[static_cast<std::size_t>(c - 1)].mode != kIdle) return false;
+        if (station.channels[static_cast<std::size_t>(c - 1)].mode != kModeIdle) return false;
         any = true;
     }
     return any;
@@ -115,7 +114,7 @@ bool selectNextServiceChannel(Station& station) {
     while (channel < count) {
         ++channel;
         if (!channelChecked(station, channel)) continue;
-        if (station.channels[channel - 1].mode == kIdle) return true;
+        if (station.channels[channel - 1].mode == kModeIdle) return true;
         const std::string number = std::to_string(channel);
         channel = 0;
         station.messages.post(

@@ -15,6 +15,10 @@ inline constexpr int kRelayMeter10A = 0x0400;
 inline constexpr int kRelayPositive = 0x0800;
 inline constexpr int kRelayNegative = 0x1000;
 
+// The meter's V input with either polarity, as the voltage parts route the supply.
+inline constexpr int kPositiveRelay = kRelayMeterV + kRelayPositive;
+inline constexpr int kNegativeRelay = kRelayMeterV + kRelayNegative;
+
 // The switch selection's meter and polarity choices; 0 is "Нет".
 inline constexpr int kMeterV = 1;
 inline constexpr int kMeter200mA = 2;

@@ -9,9 +9,6 @@ namespace {
 constexpr int kFirstCode = 140;
 constexpr int kLastCode = 183;
 constexpr int kFirstCurrentCode = 152;
-constexpr int kIdle = 1;
-constexpr int kPositiveRelay = kRelayMeterV + kRelayPositive;
-constexpr int kNegativeRelay = kRelayMeterV + kRelayNegative;
 
 struct VoltagePoint {
     std::string_view label;
@@ -74,11 +71,7 @@ StepAction voltageHeading(const VoltagePoint& p, int request) {
 
 void addVoltagePart(std::vector<ProcedureStep>& steps) {
     const double window = 0.05;
-    steps.push_back(
-        {.relay = 0,
-         .action = {.meter = kMeterV, .polarity = kPositive, .supplyVolts = 4.5, .meterRange = 3}});
-    steps.push_back(
-        {.relay = kPositiveRelay, .low = 4.45, .high = 4.55, .action = {.request = kFirstCode}});
+    addSupplyOnMeter(steps, 4.5, 4.45, 4.55, kFirstCode);
     steps.push_back({.wait = kFirstCode, .action = {.selectChannel = true}});
     steps.push_back({.mode = kFirstCode,
                      .relay = kPositiveRelay,
@@ -131,6 +124,18 @@ StepAction currentHeadingAction(const CurrentPoint& p, int request) {
             .request = request};
 }
 
+// " 2500.00 ": the nominal in mA as the report's 7-character numbers show it.
+const std::array<std::string, 24>& setTexts() {
+    static const std::array<std::string, 24> kTexts = [] {
+        std::array<std::string, 24> t;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            t[k] = " " + formatCompact7(kCurrentPoints[k].amps * 1000) + " ";
+        }
+        return t;
+    }();
+    return kTexts;
+}
+
 void addCurrentRange(std::vector<ProcedureStep>& steps, std::size_t index) {
     const CurrentRange& r = kCurrentRanges[index];
     const int prep = kFirstCurrentCode + 4 * static_cast<int>(index);
@@ -152,7 +157,8 @@ void addCurrentRange(std::vector<ProcedureStep>& steps, std::size_t index) {
                            .withChannel = true,
                            .fullScale = r.fullScale,
                            .current = true,
-                           .nominal = p.amps};
+                           .nominal = p.amps,
+                           .setText = setTexts()[3 * index + static_cast<std::size_t>(k)]};
         if (k < 2) {
             step.action = currentHeadingAction(points[k + 1], prep + 2 + k);
         } else if (index + 1 < kCurrentRanges.size()) {
@@ -162,18 +168,6 @@ void addCurrentRange(std::vector<ProcedureStep>& steps, std::size_t index) {
         }
         steps.push_back(step);
     }
-}
-
-// " 2500.00 ": the nominal in mA as the report's 7-character numbers show it.
-const std::array<std::string, 24>& setTexts() {
-    static const std::array<std::string, 24> kTexts = [] {
-        std::array<std::string, 24> t;
-        for (std::size_t k = 0; k < t.size(); ++k) {
-            t[k] = " " + formatCompact7(kCurrentPoints[k].amps * 1000) + " ";
-        }
-        return t;
-    }();
-    return kTexts;
 }
 
 std::vector<ProgressLabel> buildLabels() {
@@ -210,15 +204,7 @@ Procedure buildProcedure() {
     p.lastCode = kLastCode;
     addVoltagePart(p.steps);
     for (std::size_t r = 0; r < kCurrentRanges.size(); ++r) addCurrentRange(p.steps, r);
-    std::size_t point = 0;
-    for (ProcedureStep& s : p.steps) {
-        if (s.kind == StepKind::CurrentPoint) s.setText = setTexts()[point++];
-    }
-    p.steps.push_back({.kind = StepKind::ChannelEnd,
-                       .wait = kIdle,
-                       .relay = kRelayMeter200mA,
-                       .withChannel = true,
-                       .action = {.allOff = true, .meterRange = 5}});
+    p.steps.push_back(channelEndStep());
     return p;
 }
 

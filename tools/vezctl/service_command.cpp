@@ -1,14 +1,11 @@
 #include "service_command.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "access_prompt.h"
 #include "core/settings_file.h"
-#include "link/link_timers.h"
 #include "link/poll_loop.h"
 #include "link/switch_link.h"
 #include "options.h"
@@ -32,11 +29,6 @@ int fail(const std::string& text) {
     return 1;
 }
 
-std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // "1,2,5": channel numbers 1..8.
 std::array<bool, kChannels> channelList(const std::string& text) {
     std::array<bool, kChannels> chosen{};
@@ -58,33 +50,16 @@ struct Bench {
     Station station;
     PosixTcpChannel analyzer, switchChannel;
     PosixSerialChannel meter, supply;
-    std::vector<std::string> messages;  // what the run showed, oldest first
 
-    // Runs every timer until `done` holds or `limitMs` passed (0 = no limit).
+    // The link's timers and the service's, until `done` holds or `limitMs` passed.
     bool runUntil(int speed, std::int64_t limitMs, const std::function<bool()>& done,
                   const std::function<void()>& everySecond) {
-        const std::int64_t start = nowMs();
-        LinkTimers link(start);
-        ServiceTimers service(start, speed);
-        std::int64_t nextSecond = start + 1000;
-        while (!done()) {
-            const std::int64_t now = nowMs();
-            if (limitMs > 0 && now - start >= limitMs) return false;
-            link.runUntil(now, station, analyzer);
-            service.runUntil(now, station, {switchChannel, meter, supply});
-            while (!station.messages.empty()) {
-                messages.push_back(station.messages.take().text);
-                std::fprintf(stderr, "%s\n", messages.back().c_str());
-            }
-            if (now >= nextSecond) {
-                nextSecond += 1000;
-                everySecond();
-            }
-            const std::int64_t next = std::min(link.nextDue(), service.nextDue());
-            std::this_thread::sleep_for(
-                std::chrono::milliseconds(std::max<std::int64_t>(next - nowMs(), 0)));
-        }
-        return true;
+        ServiceTimers service(wallClockMs(), speed);
+        const MoreTimers more{[&](std::int64_t now) {
+                                  service.runUntil(now, station, {switchChannel, meter, supply});
+                              },
+                              [&] { return service.nextDue(); }};
+        return runLinkUntil(station, analyzer, limitMs, done, everySecond, &more);
     }
 };
 
@@ -181,9 +156,8 @@ int serviceCommand(const std::vector<std::string>& args) {
         return fail("the report cannot be written to " + report);
     }
     if (aborted) return 130;
-    const std::string_view done =
-        run.calibrationChosen ? calibrationProcedure().finished : verificationProcedure().finished;
-    const bool succeeded = !bench->messages.empty() && bench->messages.back() == done;
+    // Only a run that served every chosen channel moves past the last one.
+    const bool succeeded = s.requests.serviceChannel > s.device.channelCount;
     if (succeeded) std::printf("report: %s\n", report.c_str());
     return succeeded ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "wall_clock_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,12 +15,12 @@ volatile std::sig_atomic_t gInterrupts = 0;
 
 void onInterrupt(int) { gInterrupts = gInterrupts + 1; }
 
-std::int64_t nowMs() {
+}  // namespace
+
+std::int64_t wallClockMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-}  // namespace
 
 void printMessages(Station& station) {
     while (!station.messages.empty()) {
@@ -35,20 +36,24 @@ void catchInterrupt() {
 int interruptCount() { return gInterrupts; }
 
 bool runLinkUntil(Station& station, PosixTcpChannel& analyzer, std::int64_t limitMs,
-                  const std::function<bool()>& done, const std::function<void()>& everySecond) {
-    const std::int64_t start = nowMs();
+                  const std::function<bool()>& done, const std::function<void()>& everySecond,
+                  const MoreTimers* more) {
+    const std::int64_t start = wallClockMs();
     LinkTimers timers(start);
     std::int64_t nextSecond = start + 1000;
     while (!done()) {
-        const std::int64_t now = nowMs();
+        const std::int64_t now = wallClockMs();
         if (limitMs > 0 && now - start >= limitMs) return false;
         timers.runUntil(now, station, analyzer);
+        if (more) more->runUntil(now);
         printMessages(station);
         if (now >= nextSecond) {
             nextSecond += 1000;
             everySecond();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(timers.nextDue() - nowMs()));
+        const std::int64_t next =
+            more ? std::min(timers.nextDue(), more->nextDue()) : timers.nextDue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(next - wallClockMs()));
     }
     return true;
 }

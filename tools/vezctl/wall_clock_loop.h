@@ -16,10 +16,21 @@ int interruptCount();
 // Writes the messages the libraries queued to stderr, oldest first.
 void printMessages(Station& station);
 
-// Runs the link until `done` holds (checked before every wait) or `limitMs` has passed
-// (0 = no limit); `everySecond` runs once a second; queued messages are printed.
+// Milliseconds of a monotonic clock.
+std::int64_t wallClockMs();
+
+// Timers that run beside the link's on the same clock: all that have fallen due by a time,
+// and when the next falls due.
+struct MoreTimers {
+    std::function<void(std::int64_t nowMs)> runUntil;
+    std::function<std::int64_t()> nextDue;
+};
+
+// Runs the link (and `more`) until `done` holds (checked before every wait) or `limitMs`
+// has passed (0 = no limit); `everySecond` runs once a second; queued messages are printed.
 // False when the time ran out.
 bool runLinkUntil(Station& station, PosixTcpChannel& analyzer, std::int64_t limitMs,
-                  const std::function<bool()>& done, const std::function<void()>& everySecond);
+                  const std::function<bool()>& done, const std::function<void()>& everySecond,
+                  const MoreTimers* more = nullptr);
 
 }  // namespace vez::ctl
