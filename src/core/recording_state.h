@@ -70,6 +70,8 @@ struct ChannelRecording : RecordingValues {
     // so that a file that keeps failing is reported once until it works again.
     OpenFile rawFile, clkFile;
     bool rawFailing = false, clkFailing = false;
+    // This channel's part of the recording checkpoint as last written.
+    std::string checkpoint;
 };
 
 inline constexpr int kRawViews = 32;
@@ -121,6 +123,7 @@ struct ResultViews {
     bool rawChartRebuild = false;
 
     FrameUndo frameUndo;
+    bool checkpointFailing = false;  // its message shows once until a write works again
 };
 
 }  // namespace vez

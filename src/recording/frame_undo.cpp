@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "recording/checkpoint.h"
+
 namespace vez {
 namespace {
 
@@ -101,6 +103,11 @@ void noteFrameWriteFailure(Station& station) {
 void finishFrame(Station& station) {
     FrameUndo& undo = station.views.frameUndo;
     if (!undo.open) return;
+    // The checkpoint is the frame's commit: without it a crash would cut the lines away
+    // again while the analyzer had deleted the points.
+    ChannelMask changed{};
+    for (std::size_t c = 0; c < kChannels; ++c) changed[c] = undo.channels[c].has_value();
+    if (!undo.writeFailed && !writeCheckpoint(station, changed)) undo.writeFailed = true;
     if (undo.writeFailed) {
         for (int c = 0; c < kChannels; ++c) {
             auto& kept = undo.channels[static_cast<std::size_t>(c)];

@@ -14,7 +14,8 @@ void keepBeforeFrame(Station& station, int channel);
 void keepBeforeCycleMove(Station& station, int channel);
 // A result file could not be written while a frame was under way.
 void noteFrameWriteFailure(Station& station);
-// After the frame's lines were handed to the files: kept, or undone when any failed.
+// After the frame's lines were handed to the files: kept, with the checkpoint written, or
+// undone when any line or the checkpoint failed.
 void finishFrame(Station& station);
 
 }  // namespace vez

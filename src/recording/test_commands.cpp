@@ -4,8 +4,9 @@
 
 #include "core/settings_file.h"
 #include "program/editor.h"
-#include "recording/point_processing.h"
+#include "recording/checkpoint.h"
 #include "recording/frame_undo.h"
+#include "recording/point_processing.h"
 #include "recording/result_files.h"
 
 namespace vez {
@@ -89,6 +90,10 @@ void startTest(Station& station, std::string_view startedAt) {
     if (station.programSet.programs[ci].cycleFileOn) writeClkHeader(station, c, startedAt);
     station.recording[ci].saveCycle = true;
     writeRawHeader(station, c);
+    // The checkpoint must not go on describing the test this one replaces.
+    ChannelMask changed{};
+    changed[ci] = true;
+    writeCheckpoint(station, changed);
     station.views.cycleChartReload[ci] = true;
     station.views.cycleChartRebuild = true;
     station.requests.programFlags = station.editor.protectionOff ? kFlagProtectionOff : 0;
@@ -119,6 +124,7 @@ void finishIdleChannels(Station& station) {
             continue;
         }
         TestProgram& program = station.programSet.programs[ci];
+        const bool ending = !program.rawFileName.empty() || !program.clkFileName.empty();
         if (!state.endText.empty()) {
             for (const std::string& text : {std::string(), state.endText}) {
                 station.views.raw[ci].lines.push_back(text);
@@ -135,6 +141,14 @@ void finishIdleChannels(Station& station) {
         }
         state.hasRun = false;
         closeResultFiles(station, c);
+        if (ending) {
+            // The end lines are written: the settings and the checkpoint say so at once,
+            // so that a restart does not finish the test a second time.
+            ChannelMask changed{};
+            changed[ci] = true;
+            writeCheckpoint(station, changed);
+            saveSettings(station);
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/settings_file.h"
 #include "program/editor.h"
-#include "recording/history.h"
+#include "recording/checkpoint.h"
 #include "recording/result_files.h"
 #include "recording/test_commands.h"
 
@@ -14,7 +14,7 @@ void startWorkstation(Station& station, const std::string& settingsDir) {
     station.hooks.storeEditor = [](Station& s) { storeEditor(s, s.programSet.selected); };
     applyDesignDefaults(station);
     loadSettings(station, settingsDir);
-    restoreChannelViews(station);
+    restoreRecording(station);
     showProgram(station, station.programSet.selected);
     station.app.ready = true;
 }

@@ -6,7 +6,7 @@
 #include "program/editor.h"
 #include "program/prg_file.h"
 #include "program/program_prepare.h"
-#include "recording/history.h"
+#include "recording/checkpoint.h"
 #include "recording/result_files.h"
 #include "recording/test_commands.h"
 #include "result_files_check.h"
@@ -17,11 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The workstation is closed in the middle of a multi-cycle test and started again from
-// its Settings.bin while the analyzer goes on: recording continues into the same RAW
-// and CLK series and every point the analyzer stored is in them exactly once.
-TEST(RestartDuringATest, RecordingGoesOnFromTheSettingsFileWithoutLosingOrRepeatingAPoint) {
-    const fs::path dir = fs::temp_directory_path() / ("vez_restart_" + std::to_string(::getpid()));
+// The workstation stops in the middle of a multi-cycle test and starts again from its
+// settings directory while the analyzer goes on: recording continues into the same RAW and
+// CLK series and every point the analyzer stored is in them exactly once, with every step's
+// charge and energy as if it had never stopped. It stops by closing the window, or by being
+// killed long after the last settings save, with lines written and acknowledged since.
+enum class Stop { Closed, Killed };
+
+class RestartDuringATest : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(RestartDuringATest, RecordingGoesOnWithoutLosingOrRepeatingAPoint) {
+    const fs::path dir = fs::temp_directory_path() / ("vez_restart_" + std::to_string(::getpid()) + "_" + std::to_string(static_cast<int>(GetParam())));
     fs::remove_all(dir);
     fs::create_directories(dir);
     auto config = test::simConfig("127.0.0.2");
@@ -32,7 +38,7 @@ TEST(RestartDuringATest, RecordingGoesOnFromTheSettingsFileWithoutLosingOrRepeat
         applyDesignDefaults(s);
         loadSettings(s, dir.string());
         installRecording(s);
-        restoreChannelViews(s);
+        restoreRecording(s);
         s.analyzer.address = "127.0.0.2";
         s.analyzer.port = bench.simulator().port();
         s.app.ready = true;
@@ -51,10 +57,19 @@ TEST(RestartDuringATest, RecordingGoesOnFromTheSettingsFileWithoutLosingOrRepeat
         chooseResultFile(s, (dir / "cap.txt").string());
         ASSERT_TRUE(prepareProgram(s, c).startable());
         startTest(s, "15.12.2026 10:00:00");
-        ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].cycle >= 3; }, 600'000));
-        // Closing the window: result files closed, then the settings saved.
-        closeAllResultFiles(s);
-        saveSettings(s);
+        if (GetParam() == Stop::Killed) {
+            ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].cycle >= 2; }, 600'000));
+            saveSettings(s);
+            const long written = s.recording[c].pointsWritten;
+            ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].cycle >= 3; }, 600'000));
+            // Well into a step, so that its charge so far exists only in the files.
+            ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].lastTime > 30; }, 600'000));
+            ASSERT_GT(s.recording[c].pointsWritten, written + 20);
+        } else {
+            ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].cycle >= 3; }, 600'000));
+            closeAllResultFiles(s);
+            saveSettings(s);
+        }
         ASSERT_TRUE(s.messages.empty()) << s.messages.pending().front().text;
     }
     bench.restartWorkstation(20'000, startUp);
@@ -73,6 +88,11 @@ TEST(RestartDuringATest, RecordingGoesOnFromTheSettingsFileWithoutLosingOrRepeat
     EXPECT_TRUE(fs::exists(dir / "cap-00000006.txt"));
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, RestartDuringATest, ::testing::Values(Stop::Closed, Stop::Killed),
+                         [](const auto& info) {
+                             return info.param == Stop::Closed ? "Closed" : "Killed";
+                         });
 
 }  // namespace
 }  // namespace vez

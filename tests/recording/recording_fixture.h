@@ -25,6 +25,11 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
+        setUpStation();
+    }
+    // A fresh station with channel 1's program set up.
+    void setUpStation() {
+        station = Station();
         installRecording(station);
         station.device.deviceType = 21;
         station.analyzer.address = "192.168.0.7";
@@ -63,6 +68,9 @@ protected:
 
     // The points of one record frame, as the link hands them over.
     void feedFrame(std::initializer_list<MeasuredPoint> points) {
+        feedFrame(std::vector<MeasuredPoint>(points));
+    }
+    void feedFrame(const std::vector<MeasuredPoint>& points) {
         for (const MeasuredPoint& p : points) station.hooks.processMeasuredPoint(station, p);
         station.hooks.recordFrameDone(station);
     }
