@@ -39,6 +39,9 @@ namespace {
 std::optional<double> plainDecimal(std::string_view text) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // A sign, 15 digits and the point at most: longer texts, such as the 18 decimals of
+    // every real in Settings.bin, go to the general parser without a look.
+    if (text.size() > 17) return std::nullopt;
     std::size_t k = 0;
     const bool negative = !text.empty() && text[0] == '-';
     if (negative) ++k;

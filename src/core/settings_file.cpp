@@ -1,10 +1,14 @@
 #include "core/settings_file.h"
 
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "core/access_code.h"
 #include "core/atomic_file.h"
+#include "core/cp1251.h"
 #include "core/number_text.h"
 #include "core/settings_layout.h"
 #include "core/settings_values.h"
@@ -13,58 +17,87 @@
 namespace vez {
 namespace {
 
+// Writes the file's text straight into one string, each line ended by CR LF: ten
+// thousand strings of their own, joined afterwards, cost more than the values.
 class SettingsWriter {
 public:
-    std::vector<std::string> lines;
+    std::string out;
 
-    void flag(bool& b) { lines.emplace_back(b ? "1" : "0"); }
-    void integer(int& i) { lines.push_back(std::to_string(i)); }
+    void flag(bool& b) { out.append(b ? "1\r\n" : "0\r\n"); }
+    void integer(int& i) {
+        char line[16];  // "-2147483648" and CR LF
+        char* end = std::to_chars(line, line + sizeof line, i).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        out.append(line, end);
+    }
     void bounded(int& i, int, int) { integer(i); }
     void colour(int& c) { integer(c); }
-    void real(double& d) { lines.push_back(formatSettingsReal(d)); }
+    void real(double& d) {
+        appendSettingsReal(out, d);
+        out.append("\r\n");
+    }
     // A line break inside a text would shift every later line of the layout.
     void text(std::string& t) {
-        std::string line = t;
-        for (char& ch : line) {
-            if (ch == '\r' || ch == '\n') ch = ' ';
+        const std::size_t start = out.size();
+        out.append(t).append("\r\n");
+        if (!std::memchr(t.data(), '\r', t.size()) && !std::memchr(t.data(), '\n', t.size())) {
+            return;
         }
-        lines.push_back(std::move(line));
+        for (std::size_t k = start; k < start + t.size(); ++k) {
+            if (out[k] == '\r' || out[k] == '\n') out[k] = ' ';
+        }
     }
     void optionalText(std::string& t) { text(t); }
     template <class F>
     void radio(bool checked, F&&) {
-        lines.emplace_back(checked ? "1" : "0");
+        flag(checked);
     }
     template <class F>
     void checkBox(bool& value, F&&) {
         flag(value);
     }
     void firstChoices(int& chosen, int n) {
-        for (int k = 0; k < n; ++k) lines.emplace_back(chosen == k ? "1" : "0");
+        for (int k = 0; k < n; ++k) out.append(chosen == k ? "1\r\n" : "0\r\n");
     }
 };
 
+// The lines of a vector, the empty line beyond its end.
+class VectorLines {
+public:
+    explicit VectorLines(const std::vector<std::string>& lines) : lines_(lines) {}
+    std::string_view next() { return at_ < lines_.size() ? lines_[at_++] : std::string_view(); }
+
+private:
+    const std::vector<std::string>& lines_;
+    std::size_t at_ = 0;
+};
+
 // Applies lines in order; after the first line that does not convert, nothing more.
+// Lines is TextLineReader or VectorLines.
+template <class Lines>
 class SettingsReader {
 public:
-    explicit SettingsReader(const std::vector<std::string>& lines) : lines_(lines) {}
+    explicit SettingsReader(Lines lines) : lines_(std::move(lines)) {}
     bool failed() const { return failed_; }
 
     void flag(bool& b) {
-        if (auto v = number()) b = *v != 0;
+        int v = 0;
+        if (number(v)) b = v != 0;
     }
     void integer(int& i) {
-        if (auto v = number()) i = static_cast<int>(*v);
+        int v = 0;
+        if (number(v)) i = v;
     }
     // A value outside its range is as bad as one that does not read: loading stops.
     void bounded(int& i, int low, int high) {
-        auto v = number();
-        if (!v) return;
-        if (*v < low || *v > high) {
+        int v = 0;
+        if (!number(v)) return;
+        if (v < low || v > high) {
             failed_ = true;
             return;
         }
-        i = static_cast<int>(*v);
+        i = v;
     }
     void colour(int& c) { integer(c); }
     void real(double& d) {
@@ -79,7 +112,7 @@ public:
     // Absent from files of older versions: keeps its value there.
     void optionalText(std::string& t) {
         if (failed_) return;
-        const std::string& line = next();
+        const std::string_view line = next();
         if (!line.empty()) t = line;
     }
     template <class F>
@@ -108,22 +141,21 @@ public:
     }
 
 private:
-    const std::string& next() {
-        static const std::string empty;
-        return at_ < lines_.size() ? lines_[at_++] : empty;
-    }
-    std::optional<long long> number() {
-        if (failed_) return std::nullopt;
-        auto v = parseInteger(next());
-        if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
+    std::string_view next() { return lines_.next(); }
+    // The next line as an int; false, and nothing more is taken, when it is not one.
+    bool number(int& out) {
+        if (failed_) return false;
+        // A line that does not read is out of range too.
+        const long long v = parseInteger(next()).value_or(std::numeric_limits<long long>::max());
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
             failed_ = true;
-            return std::nullopt;
+            return false;
         }
-        return v;
+        out = static_cast<int>(v);
+        return true;
     }
 
-    const std::vector<std::string>& lines_;
-    std::size_t at_ = 0;
+    Lines lines_;
     bool failed_ = false;
 };
 
@@ -132,18 +164,33 @@ std::string settingsPath(const Station& station) {
     return dir.empty() ? kSettingsFileName : dir + "/" + kSettingsFileName;
 }
 
+template <class Lines>
+bool applyLines(Station& station, Lines lines) {
+    SettingsReader<Lines> reader(std::move(lines));
+    visitSettings(reader, station);
+    return !reader.failed();
+}
+
 }  // namespace
 
-std::vector<std::string> settingsLines(Station& station) {
+std::string settingsText(Station& station) {
     SettingsWriter writer;
+    // Room for a file of one- and two-digit values, so the text rarely grows.
+    writer.out.reserve(8 * (kSettingsLines + 1));
     visitSettings(writer, station);
-    return std::move(writer.lines);
+    return std::move(writer.out);
+}
+
+std::vector<std::string> settingsLines(Station& station) {
+    return splitTextLines(settingsText(station));
 }
 
 bool applySettingsLines(Station& station, const std::vector<std::string>& lines) {
-    SettingsReader reader(lines);
-    visitSettings(reader, station);
-    return !reader.failed();
+    return applyLines(station, VectorLines(lines));
+}
+
+bool applySettingsText(Station& station, std::string_view utf8) {
+    return applyLines(station, TextLineReader(utf8));
 }
 
 void applyDesignDefaults(Station& station) {
@@ -154,14 +201,14 @@ void applyDesignDefaults(Station& station) {
 
 void loadSettings(Station& station, const std::string& directory) {
     station.app.settingsDir = directory;
-    std::vector<std::string> lines;
-    if (auto read = readTextFile(settingsPath(station))) {
-        lines = std::move(*read);
+    std::string text;
+    if (auto read = readTextFileUtf8(settingsPath(station))) {
+        text = std::move(*read);
     } else {
         station.messages.post(kSettingsOpenFailed, MessageKind::Error);
         saveSettings(station);
     }
-    if (!applySettingsLines(station, lines)) {
+    if (!applySettingsText(station, text)) {
         station.messages.post(kSettingsReadFailed, MessageKind::Error);
         requestSettingsSave(station);
     }
@@ -173,7 +220,7 @@ void saveSettings(Station& station) {
     if (station.service.accessCodeHash.empty()) {
         station.service.accessCodeHash = hashAccessCode(kDefaultAccessCode);
     }
-    if (!writeFileAtomically(settingsPath(station), encodeTextLines(settingsLines(station)))) {
+    if (!writeFileAtomically(settingsPath(station), utf8ToCp1251(settingsText(station)))) {
         station.messages.post(kSettingsWriteFailed, MessageKind::Error);
     }
 }

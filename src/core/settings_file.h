@@ -2,6 +2,7 @@
 // Settings.bin: the whole working state of the workstation between runs.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/station.h"
@@ -21,8 +22,12 @@ inline constexpr const char* kSettingsWriteFailed = "  Failed to create or overw
 
 // The lines of the layout for the station as it is (UTF-8 texts).
 std::vector<std::string> settingsLines(Station& station);
+// The same lines as the file's text, each ended by CR LF (UTF-8).
+std::string settingsText(Station& station);
 // Applies lines in layout order up to the first that does not convert; false then.
 bool applySettingsLines(Station& station, const std::vector<std::string>& lines);
+// The same for the lines of a file's text (UTF-8), split as text files are.
+bool applySettingsText(Station& station, std::string_view utf8);
 
 // The state the window's controls have before any settings are read: every channel's
 // scheme choice unset (slave), the editor then forces channel 1 to master.

@@ -28,11 +28,34 @@ TEST(Cp1251, UnmappableCharactersBecomeQuestionMarks) {
               "a?b");  // unassigned in CP1251
 }
 
+TEST(Cp1251, LettersAmongLongAsciiStretchesConvertInPlace) {
+    // ASCII gaps longer and shorter than the ones converted along with the letters.
+    const std::string a(70, 'a'), b(10, 'b');
+    EXPECT_EQ(cp1251ToUtf8(a + "\xC7" + b + "\x98" + a + "\xE0"), a + "З" + b + "?" + a + "а");
+}
+
 TEST(TextLines, SplitAtAnyLineBreak) {
-    const std::vector<std::string> expected{"a", "", "b", "c", "d"};
-    EXPECT_EQ(splitTextLines("a\r\n\r\nb\rc\nd"), expected);
-    EXPECT_EQ(splitTextLines("a\r\n\r\nb\rc\nd\r\n"), expected);
-    EXPECT_TRUE(splitTextLines("").empty());
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a\r\n\r\nb\rc\nd", {"a", "", "b", "c", "d"}},
+        {"a\r\n\r\nb\rc\nd\r\n", {"a", "", "b", "c", "d"}},
+        {"a\nb\nc\rd\ne\n", {"a", "b", "c", "d", "e"}},  // a CR several lines ahead
+        {"\n\n", {"", ""}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitTextLines(c.text), c.lines) << c.text;
+}
+
+TEST(TextLines, AReaderGivesTheSameLinesThenEmptyOnes) {
+    TextLineReader reader("a\r\nb");
+    EXPECT_EQ(reader.next(), "a");
+    EXPECT_FALSE(reader.atEnd());
+    EXPECT_EQ(reader.next(), "b");
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(reader.next(), "");
 }
 
 TEST(TextLines, EveryLineEndsWithCrLf) {
