@@ -10,6 +10,7 @@ namespace vez::fuzz {
 
 using Target = int (*)(const std::uint8_t* data, std::size_t size);
 
+int checkpointFuzz(const std::uint8_t* data, std::size_t size);
 int clkFuzz(const std::uint8_t* data, std::size_t size);
 int meterFuzz(const std::uint8_t* data, std::size_t size);
 int prgFuzz(const std::uint8_t* data, std::size_t size);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/live_state.h"
@@ -101,6 +102,7 @@ struct ChannelBeforeFrame {
 struct FrameUndo {
     bool open = false;
     bool writeFailed = false;
+    bool refused = false;  // cuts are still owed: the frame is neither taken nor acknowledged
     std::uint16_t ackFrameNumber = 0;
     std::array<std::optional<ChannelBeforeFrame>, kChannels> channels;
 };
@@ -123,6 +125,9 @@ struct ResultViews {
     bool rawChartRebuild = false;
 
     FrameUndo frameUndo;
+    // Undoing a frame that could not cut a file back (its directory gone, say): the cuts
+    // still owed, as (path, size; -1 removes). Until they are made no frame is taken.
+    std::vector<std::pair<std::string, std::intmax_t>> pendingCuts;
     bool checkpointFailing = false;  // its message shows once until a write works again
 };
 

@@ -10,7 +10,9 @@
 
 #include "core/atomic_file.h"
 #include "core/settings_layout.h"
+#include "recording/frame_undo.h"
 #include "recording/history.h"
+#include "recording/result_files.h"
 
 namespace vez {
 namespace {
@@ -22,13 +24,6 @@ constexpr std::size_t kPartSuffix = 12;  // "nnnnnnnn.txt" after a test's base n
 
 std::string checkpointPath(const Station& station) {
     return station.app.settingsDir + "/" + kCheckpointFileName;
-}
-
-std::intmax_t fileSize(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return -1;
-    const auto size = fs::file_size(path, ec);
-    return ec ? -1 : static_cast<std::intmax_t>(size);
 }
 
 // One value per line, reals in their shortest exact form.
@@ -131,8 +126,9 @@ std::string describe(Station& station, int c) {
     w.line("channel " + std::to_string(c + 1));
     w.text(program.rawFileName);
     w.text(program.clkFileName);
-    w.line(std::to_string(fileSize(program.rawFileName)));
-    w.line(std::to_string(fileSize(program.clkFileName)));
+    const ChannelRecording& rec = station.recording[ci];
+    w.line(std::to_string(resultFileSize(rec.rawFile, program.rawFileName)));
+    w.line(std::to_string(resultFileSize(rec.clkFile, program.clkFileName)));
     visitValues(w, station.recording[ci], station.channels[ci]);
     return std::move(w.out);
 }
@@ -179,14 +175,6 @@ bool sameTest(const Section& s, const TestProgram& program) {
            s.clkFileName == program.clkFileName;
 }
 
-// Lines written after the checkpoint belong to frames the analyzer was never told were
-// taken, and it sends them again. A file is only ever cut, never lengthened.
-void cutBack(const std::string& path, std::intmax_t size) {
-    if (size < 0 || fileSize(path) <= size) return;
-    std::error_code ec;
-    fs::resize_file(path, static_cast<std::uintmax_t>(size), ec);
-}
-
 }  // namespace
 
 bool writeCheckpoint(Station& station, const ChannelMask& changed) {
@@ -226,8 +214,10 @@ void restoreRecording(Station& station) {
         static_cast<RecordingValues&>(station.recording[ci]) = s.recording;
         station.channels[ci].endText = s.channel.endText;
         program.rawFileName = s.rawFileName;
-        cutBack(s.rawFileName, s.rawSize);
-        cutBack(s.clkFileName, s.clkSize);
+        // Lines written after the checkpoint belong to frames the analyzer was never told
+        // were taken, and it sends them again.
+        if (s.rawSize >= 0) cutBackOrOwe(station, s.rawFileName, s.rawSize);
+        if (s.clkSize >= 0) cutBackOrOwe(station, s.clkFileName, s.clkSize);
     }
     // A cycle the save rule drops lived only in memory: its channel's view shows the last
     // part kept, and the next point begins the cycle's view again, writing nothing.

@@ -3,29 +3,45 @@
 #include <filesystem>
 
 #include "recording/checkpoint.h"
+#include "recording/result_files.h"
 
 namespace vez {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::intmax_t fileSize(const std::string& path) {
-    std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return -1;
-    const auto size = fs::file_size(path, ec);
-    return ec ? -1 : static_cast<std::intmax_t>(size);
-}
-
 // Takes a file back to its size before the frame, or away if the frame created it. A file
-// that cannot be cut (a device, say) took none of the lines either.
-void restoreFile(const std::string& path, std::intmax_t size) {
+// that cannot be cut (a device, say) took none of the lines either. False when the cut is
+// still owed: the file or its directory cannot be reached now. A part the frame created is
+// never owed: the frame sent again creates it afresh.
+bool restoreFile(const std::string& path, std::intmax_t size) {
     std::error_code ec;
-    if (path.empty()) return;
+    if (path.empty()) return true;
     if (size < 0) {
         if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
-        return;
+        return true;
     }
-    fs::resize_file(path, static_cast<std::uintmax_t>(size), ec);
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        // Deleted by someone: nothing to cut. Its directory gone: the file may come back.
+        const fs::path dir = fs::path(path).parent_path();
+        return fs::is_directory(dir.empty() ? fs::path(".") : dir, ec);
+    }
+    if (ec) return false;
+    if (status.type() != fs::file_type::regular) return true;
+    const auto length = fs::file_size(path, ec);
+    if (ec) return false;
+    if (length > static_cast<std::uintmax_t>(size)) {
+        fs::resize_file(path, static_cast<std::uintmax_t>(size), ec);
+    }
+    return !ec;
+}
+
+// The cuts owed from an earlier undo, made now if they can be.
+bool settlePendingCuts(Station& station) {
+    auto& owed = station.views.pendingCuts;
+    std::erase_if(owed, [](const auto& cut) { return restoreFile(cut.first, cut.second); });
+    return owed.empty();
 }
 
 void undoChannel(Station& station, int channel, ChannelBeforeFrame& before) {
@@ -34,10 +50,10 @@ void undoChannel(Station& station, int channel, ChannelBeforeFrame& before) {
     TestProgram& program = station.programSet.programs[c];
     rec.rawFile.reset();
     rec.clkFile.reset();
-    for (const std::string& part : before.partsBegun) restoreFile(part, -1);
-    if (program.rawFileName != before.rawFileName) restoreFile(program.rawFileName, -1);
-    restoreFile(before.rawFileName, before.rawFileSize);
-    restoreFile(program.clkFileName, before.clkFileSize);
+    for (const std::string& part : before.partsBegun) cutBackOrOwe(station, part, -1);
+    if (program.rawFileName != before.rawFileName) cutBackOrOwe(station, program.rawFileName, -1);
+    cutBackOrOwe(station, before.rawFileName, before.rawFileSize);
+    cutBackOrOwe(station, program.clkFileName, before.clkFileSize);
     program.rawFileName = before.rawFileName;
     static_cast<RecordingValues&>(rec) = before.values;
 
@@ -56,13 +72,19 @@ void undoChannel(Station& station, int channel, ChannelBeforeFrame& before) {
 
 }  // namespace
 
+void cutBackOrOwe(Station& station, const std::string& path, std::intmax_t size) {
+    if (!restoreFile(path, size)) station.views.pendingCuts.emplace_back(path, size);
+}
+
 void keepBeforeFrame(Station& station, int channel) {
     FrameUndo& undo = station.views.frameUndo;
     if (!undo.open) {
         undo.open = true;
         undo.writeFailed = false;
+        undo.refused = !settlePendingCuts(station);
         undo.ackFrameNumber = station.device.ackFrameNumber;
     }
+    if (undo.refused) return;
     auto& kept = undo.channels[static_cast<std::size_t>(channel)];
     if (kept) return;
     const auto c = static_cast<std::size_t>(channel);
@@ -75,8 +97,9 @@ void keepBeforeFrame(Station& station, int channel) {
     kept->shownCycle = station.views.raw[c].shownCycle;
     kept->previousShownCycle = station.views.raw[c + 16].shownCycle;
     // The files' buffers went to the system when the last frame finished.
-    kept->rawFileSize = fileSize(program.rawFileName);
-    kept->clkFileSize = fileSize(program.clkFileName);
+    const ChannelRecording& rec = station.recording[c];
+    kept->rawFileSize = resultFileSize(rec.rawFile, program.rawFileName);
+    kept->clkFileSize = resultFileSize(rec.clkFile, program.clkFileName);
 }
 
 void keepBeforeCycleMove(Station& station, int channel) {
@@ -105,6 +128,10 @@ void finishFrame(Station& station) {
     if (!undo.open) return;
     // The checkpoint is the frame's commit: without it a crash would cut the lines away
     // again while the analyzer had deleted the points.
+    if (undo.refused) {
+        undo = FrameUndo{};
+        return;
+    }
     ChannelMask changed{};
     for (std::size_t c = 0; c < kChannels; ++c) changed[c] = undo.channels[c].has_value();
     if (!undo.writeFailed && !writeCheckpoint(station, changed)) undo.writeFailed = true;

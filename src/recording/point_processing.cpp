@@ -133,6 +133,7 @@ void processMeasuredPoint(Station& station, const MeasuredPoint& p) {
     const int c = p.channel % kChannels;
     const auto ci = static_cast<std::size_t>(c);
     keepBeforeFrame(station, c);
+    if (station.views.frameUndo.refused) return;
     DeviceState& device = station.device;
     ChannelRecording& rec = station.recording[ci];
     const TestProgram& program = station.programSet.programs[ci];

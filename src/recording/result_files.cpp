@@ -1,6 +1,9 @@
 #include "recording/result_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "core/cp1251.h"
@@ -184,6 +187,15 @@ void appendEndLine(Station& station, int channel, std::string_view text) {
     };
     if (rec.rawFile || rec.saveCycle) append(rec.rawFile, program.rawFileName);
     append(rec.clkFile, program.clkFileName);
+}
+
+std::intmax_t resultFileSize(const OpenFile& file, const std::string& path) {
+    struct stat st {};
+    if (file && ::fstat(::fileno(file.get()), &st) == 0) return st.st_size;
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return -1;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<std::intmax_t>(size);
 }
 
 void closeRawFile(Station& station, int channel) {

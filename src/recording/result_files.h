@@ -30,6 +30,10 @@ void appendEndLine(Station& station, int channel, std::string_view text);
 // After the last point of a record frame: every open result file hands over its
 // lines at once. A file that fails is closed and reported as a failed line would be.
 void flushResultFiles(Station& station);
+
+// A result file's size in bytes; -1 when there is none. An open file is measured through
+// its handle, which reaches it even when its directory cannot be reached by name.
+std::intmax_t resultFileSize(const OpenFile& file, const std::string& path);
 // A RAW part that ends within a frame: its last lines go first, failures reported.
 void closeRawFile(Station& station, int channel);
 

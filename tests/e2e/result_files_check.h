@@ -89,9 +89,10 @@ inline void expectRawMatchesTruth(const std::vector<RawPoint>& raw,
 }
 
 // The charge and energy of every step that moved charge, as the last RAW line of the
-// step shows them, within 0.5 % of the simulator's own integration.
+// step shows them, within 0.5 % of the simulator's own integration; at least `atLeast` such.
 inline void expectStepTotalsMatch(const std::vector<RawPoint>& raw,
-                                  const std::vector<sim::StepTotals>& steps, int channel) {
+                                  const std::vector<sim::StepTotals>& steps, int channel,
+                                  int atLeast = 5) {
     std::map<std::pair<long, long>, RawPoint> last;
     for (const RawPoint& r : raw) last[{r.cycle, r.step}] = r;
     int compared = 0;
@@ -106,7 +107,7 @@ inline void expectStepTotalsMatch(const std::vector<RawPoint>& raw,
             << "energy of cycle " << s.cycle << " step " << s.stepIndex + 1;
         ++compared;
     }
-    EXPECT_GT(compared, 4);
+    EXPECT_GE(compared, atLeast);
 }
 
 }  // namespace vez::test

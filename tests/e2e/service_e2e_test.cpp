@@ -81,7 +81,9 @@ TEST_F(ServiceE2eTest, CalibrationMakesTheChannelsVerifyBetter) {
     EXPECT_EQ(*written, calibration);
     const std::string golden = std::string(test::kCalibrationReportExample);
     // VEZ_WRITE_GOLDEN=1 keeps this run's report as the example.
-    if (std::getenv("VEZ_WRITE_GOLDEN")) ASSERT_TRUE(saveReport(s, golden));
+    if (std::getenv("VEZ_WRITE_GOLDEN")) {
+        ASSERT_TRUE(saveReport(s, golden));
+    }
     const auto expected = readTextFile(golden);
     ASSERT_TRUE(expected) << golden;
     ASSERT_EQ(calibration.size(), expected->size());

@@ -45,13 +45,18 @@ public:
         }
     }
     ~SimProcess() { stop(); }
-    // Ends the simulator; its truth file is complete afterwards.
-    void stop() {
-        if (pid_ <= 0) return;
+    // Ends the simulator; its truth file is complete afterwards. What it printed after its
+    // announcements (its closing summary).
+    std::string stop() {
+        if (pid_ <= 0) return {};
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
+        std::string rest;
+        char line[512];
+        while (std::fgets(line, sizeof line, output_)) rest += line;
         std::fclose(output_);
         pid_ = 0;
+        return rest;
     }
     int port() const { return port_; }
     // The port of a further device it announced: "vez-sim: switch listening on A:PORT".

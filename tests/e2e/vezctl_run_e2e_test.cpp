@@ -15,43 +15,12 @@
 #include "program/prg_file.h"
 #include "result_files_check.h"
 #include "sim_process.h"
+#include "truth_reader.h"
 
 namespace vez {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Truth {
-    std::vector<sim::MeasuredPoint> points;
-    std::vector<sim::StepTotals> steps;
-};
-
-Truth readTruth(const fs::path& path) {
-    Truth t;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line.substr(2));
-        int channel = 0, step = 0, mode = 0;
-        if (line[0] == 'P') {
-            sim::MeasuredPoint p;
-            double time = 0;
-            s >> channel >> p.cycle >> step >> mode >> time >> p.voltage >> p.current >> p.esr;
-            p.channel = static_cast<std::uint8_t>(channel);
-            p.stepIndex = static_cast<std::uint8_t>(step);
-            p.mode = static_cast<std::uint8_t>(mode);
-            p.stepTicks = static_cast<std::uint64_t>(std::llround(time / kTickSeconds));
-            t.points.push_back(p);
-        } else if (line[0] == 'S') {
-            sim::StepTotals st;
-            s >> channel >> st.cycle >> step >> st.seconds >> st.chargeAh >> st.energyWh;
-            st.channel = static_cast<std::uint8_t>(channel);
-            st.stepIndex = static_cast<std::uint8_t>(step);
-            t.steps.push_back(st);
-        }
-    }
-    return t;
-}
 
 // The supercapacitor example cut to five cycles, a point every 0.1 s, every cycle saved.
 std::string fiveCycleProgram(const fs::path& dir) {
@@ -83,7 +52,7 @@ TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readTextFile((dir / "progress.txt").string())->back();
 
-    const Truth truth = readTruth(dir / "truth.txt");
+    const test::TruthRecord truth = test::readTruthFile(dir / "truth.txt");
     const auto raw = test::readRawParts(dir, "cap", 0);
     ASSERT_GT(raw.size(), 1000u);
     test::expectRawMatchesTruth(raw, truth.points, 0);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "comma_locale.h"
@@ -182,6 +184,45 @@ TEST_F(ResultFilesTest, AFrameWhoseLinesCannotBeWrittenIsUndoneAndNotAcknowledge
     EXPECT_EQ(station.device.ackFrameNumber, 8);
     EXPECT_TRUE(std::filesystem::exists(path("cell-00000003.txt")));
     EXPECT_EQ(rawView(16).back().substr(0, 7), "      2");
+}
+
+// The result directory goes out of reach (a plain file in its place) while the running part
+// is open: a frame's lines reach the open part, but the next cycle's part cannot be created.
+// The undo cannot cut the open part by name then; the cut is owed, frames are refused until it
+// is made, and once the directory is back every line is there exactly once.
+TEST_F(ResultFilesTest, AFrameUndoneWhileTheDirectoryIsOutOfReachIsCutOnceItIsBack) {
+    chooseAndStart();
+    feed(1, 0, 11, 1, 3.9, -1.0);
+    messages();
+    station.device.ackFrameNumber = 7;
+    station.device.decodingFrameNumber = 8;
+    const std::string partBytes = fileBytes("cell-00000001.txt");
+    const std::filesystem::path away = dir_.string() + ".away";
+    std::filesystem::rename(dir_, away);
+    std::ofstream(dir_) << "not a directory\n";
+    const std::vector<MeasuredPoint> frame = {MeasuredPoint{0, 1, 0, 11, 2, 3.8, -1.0, 0},
+                                              MeasuredPoint{0, 2, 0, 11, 1, 3.7, -1.0, 0}};
+    feedFrame(frame);
+    EXPECT_EQ(station.device.ackFrameNumber, 7);
+    EXPECT_EQ(station.views.pendingCuts.size(), 2u);  // the part and the CLK file
+    feedFrame(frame);  // refused while the cut is owed
+    EXPECT_EQ(station.device.ackFrameNumber, 7);
+    messages();
+
+    std::filesystem::remove(dir_);
+    std::filesystem::rename(away, dir_);
+    feedFrame(frame);
+    EXPECT_EQ(station.device.ackFrameNumber, 8);
+    EXPECT_TRUE(station.views.pendingCuts.empty());
+    const std::string part = fileBytes("cell-00000001.txt");
+    ASSERT_EQ(part.substr(0, partBytes.size()), partBytes);
+    const std::string added = part.substr(partBytes.size());
+    EXPECT_EQ(added.find("      1  1DCC"), 0u) << added;
+    EXPECT_EQ(added.find("      1  1DCC", 1), std::string::npos) << "the line is there twice";
+    EXPECT_TRUE(exists("cell-00000002.txt"));
+    const std::string clk = fileBytes("cell-CLK.txt");
+    EXPECT_NE(clk.find("  GNRL"), std::string::npos);
+    EXPECT_EQ(clk.find("  GNRL", clk.find("  GNRL") + 1), std::string::npos);
 }
 
 }  // namespace

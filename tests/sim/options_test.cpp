@@ -45,7 +45,11 @@ TEST(Options, EveryOptionIsReadAndDocumented) {
                                     "--restart-clock-at",
                                     "60",
                                     "--seed",
-                                    "9"});
+                                    "9",
+                                    "--warm-up",
+                                    "12.5",
+                                    "--cells",
+                                    "supercap,li-ion"});
     EXPECT_EQ(o.simulator.address, "127.0.0.2");
     EXPECT_EQ(o.simulator.port, 5004);
     EXPECT_EQ(modelInfo(o.simulator.device.model).typeCode, 20);
@@ -63,10 +67,17 @@ TEST(Options, EveryOptionIsReadAndDocumented) {
     EXPECT_EQ(f.splitEvery, 3);
     EXPECT_EQ(*f.restartClockAt, 60.0);
     EXPECT_EQ(f.seed, 9u);
+    EXPECT_EQ(o.simulator.warmUp, std::chrono::milliseconds(12500));
+    const auto cells = channelCells(o);
+    ASSERT_EQ(cells.size(), 3u);  // channels 1 and 2, then the rest
+    EXPECT_EQ(cells[0].chemistry, Chemistry::Supercap);
+    EXPECT_EQ(cells[1].chemistry, Chemistry::LiIon);
+    EXPECT_EQ(cells[2].chemistry, Chemistry::NiMH);
+    EXPECT_EQ(cells[0].capacityAh, 1.5);
     for (const char* name :
          {"--address", "--port", "--model", "--status-ms", "--speed", "--cell", "--capacity-ah",
           "--soc", "--truth", "--drop-after", "--silent-after", "--foreign-bytes", "--split-every",
-          "--restart-clock-at", "--seed", "--help"}) {
+          "--restart-clock-at", "--seed", "--warm-up", "--cells", "--help"}) {
         EXPECT_NE(helpText().find(name), std::string::npos) << name;
     }
 }
@@ -78,6 +89,7 @@ TEST(Options, BadInputIsRejectedByName) {
                                                                   {"--status-ms", "4"},
                                                                   {"--status-ms", "1001"},
                                                                   {"--port"},
+                                                                  {"--cells", "supercap,,nimh"},
                                                                   {"--what"}}) {
         EXPECT_THROW(parseOptions(args), std::invalid_argument) << args[0];
     }

@@ -191,7 +191,12 @@ void CellEngine::finish(Ticks at, std::uint8_t mode, PointSink& sink) {
 }
 
 EngineFactory cellEngines(const CellParameters& cell, std::uint32_t seed) {
-    return [cell, seed](std::uint8_t channel) {
+    return cellEngines(std::vector<CellParameters>{cell}, seed);
+}
+
+EngineFactory cellEngines(std::vector<CellParameters> cells, std::uint32_t seed) {
+    return [cells = std::move(cells), seed](std::uint8_t channel) {
+        const CellParameters& cell = cells[std::min<std::size_t>(channel, cells.size() - 1)];
         return std::make_unique<CellEngine>(channel, cell, seed + channel);
     };
 }

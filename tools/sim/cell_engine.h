@@ -58,5 +58,7 @@ private:
 
 // A cell engine with the given cell on every channel.
 EngineFactory cellEngines(const CellParameters& cell, std::uint32_t seed);
+// Channel k gets cells[k], channels beyond the list its last cell.
+EngineFactory cellEngines(std::vector<CellParameters> cells, std::uint32_t seed);
 
 }  // namespace vez::sim

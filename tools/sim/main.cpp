@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Simulator simulator(options.simulator,
-                        cellEngines(cellParameters(options), options.simulator.faults.seed));
+                        cellEngines(channelCells(options), options.simulator.faults.seed));
     std::unique_ptr<TruthFile> truth;
     std::unique_ptr<SwitchDevice> relaySwitch;
     std::unique_ptr<InstrumentBench> instruments;
@@ -80,5 +80,13 @@ int main(int argc, char** argv) {
         if (instruments) instruments->poll(simulator.device(), relaySwitch ? relaySwitch->relays() : 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const FaultCounts& f = simulator.faultCounts();
+    const auto deviceSeconds =
+        static_cast<double>(simulator.deviceTicks(std::chrono::steady_clock::now() - start)) *
+        kTickSeconds;
+    std::cout << "vez-sim: device time " << deviceSeconds << " s, connections " << f.connections
+              << ", dropped " << f.dropped << ", silent " << f.silent << ", foreign bytes "
+              << f.foreignBytes << ", split frames " << f.splitFrames << ", clock restarts "
+              << f.clockRestarts << std::endl;
     return 0;
 }

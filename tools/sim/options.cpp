@@ -38,6 +38,11 @@ const std::map<std::string, Setter>& setters() {
          }},
         {"--speed", [](Options& o, auto& n,
                        auto& v) { o.simulator.speed = number<double>(n, v, 0.001, 1e6); }},
+        {"--warm-up",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.warmUp = std::chrono::milliseconds(
+                 static_cast<long long>(number<double>(n, v, 0, 1e6) * 1000));
+         }},
         {"--drop-after",
          [](Options& o, auto& n, auto& v) {
              o.simulator.faults.dropAfterFrames = number<int>(n, v, 1, 1 << 30);
@@ -63,6 +68,21 @@ const std::map<std::string, Setter>& setters() {
              const auto chemistry = chemistryFromName(v);
              if (!chemistry) throw std::invalid_argument(n + ": expected li-ion, nimh or supercap");
              o.chemistry = *chemistry;
+         }},
+        {"--cells",
+         [](Options& o, auto& n, auto& v) {
+             o.channelChemistries.clear();
+             std::size_t at = 0;
+             while (at <= v.size()) {
+                 const std::size_t end = std::min(v.find(',', at), v.size());
+                 const auto chemistry = chemistryFromName(v.substr(at, end - at));
+                 if (!chemistry) {
+                     throw std::invalid_argument(n + ": expected li-ion, nimh or supercap, "
+                                                 "separated by commas");
+                 }
+                 o.channelChemistries.push_back(*chemistry);
+                 at = end + 1;
+             }
          }},
         {"--capacity-ah",
          [](Options& o, auto& n, auto& v) { o.capacityAh = number<double>(n, v, 1e-6, 1000); }},
@@ -111,11 +131,26 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-CellParameters cellParameters(const Options& options) {
-    CellParameters cell = defaultCell(options.chemistry);
+namespace {
+
+CellParameters cellOf(const Options& options, Chemistry chemistry) {
+    CellParameters cell = defaultCell(chemistry);
     if (options.capacityAh) cell.capacityAh = *options.capacityAh;
     cell.initialSoc = options.initialSoc;
     return cell;
+}
+
+}  // namespace
+
+CellParameters cellParameters(const Options& options) {
+    return cellOf(options, options.chemistry);
+}
+
+std::vector<CellParameters> channelCells(const Options& options) {
+    std::vector<CellParameters> cells;
+    for (Chemistry chemistry : options.channelChemistries) cells.push_back(cellOf(options, chemistry));
+    cells.push_back(cellParameters(options));
+    return cells;
 }
 
 std::string helpText() {
@@ -132,9 +167,12 @@ Device:
   --speed K             device time runs K times faster than the wall clock
                         (default 1); frames keep their wall-clock pace, points are
                         stamped in device time
+  --warm-up S           keep device time to the wall clock for the first S seconds,
+                        then run at --speed (time to start tests while records drain)
 
 Cells (one on every channel):
   --cell C              li-ion (default), nimh or supercap (10 F, 2.7 V)
+  --cells C1,C2,...     the cells of channels 1, 2, ... (the rest take --cell)
   --capacity-ah Q       capacity of the cell (default 2.0 Ah; 0.0075 Ah for supercap)
   --soc F               state of charge at start, 0..1 (default 0.5)
   --truth FILE          write every stored point and every step's own charge and
@@ -149,7 +187,8 @@ Cells (one on every channel):
 
 Faults, for testing the workstation (counted per connection):
   --drop-after N        close the connection after N frames
-  --silent-after N      send nothing after N frames (the connection stays open)
+  --silent-after N      send nothing after N frames (the connection stays open);
+                        with --drop-after too, connections take turns: dropped, silent
   --foreign-bytes N     send N foreign bytes ahead of every frame
   --split-every N       send every N-th frame in two writes 25 ms apart
   --restart-clock-at S  restart the device clock once, at S seconds of device time

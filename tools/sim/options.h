@@ -13,6 +13,7 @@ namespace vez::sim {
 struct Options {
     SimulatorConfig simulator;
     Chemistry chemistry = Chemistry::LiIon;
+    std::vector<Chemistry> channelChemistries;  // from channel 1 on; the rest take `chemistry`
     std::optional<double> capacityAh;  // the chemistry's default when empty
     double initialSoc = 0.5;
     std::string truthPath;
@@ -28,5 +29,7 @@ struct Options {
 Options parseOptions(const std::vector<std::string>& args);
 std::string helpText();
 CellParameters cellParameters(const Options& options);
+// Every channel's cell, as --cell and --cells give them.
+std::vector<CellParameters> channelCells(const Options& options);
 
 }  // namespace vez::sim

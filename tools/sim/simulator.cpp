@@ -1,5 +1,6 @@
 #include "sim/simulator.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vez::sim {
@@ -22,8 +23,11 @@ Simulator::Simulator(SimulatorConfig config, EngineFactory engines)
 void Simulator::listen() { listener_.listen(config_.address, config_.port); }
 
 Ticks Simulator::deviceTicks(Time now) const {
-    const long double ticks = static_cast<long double>(now.count()) * config_.speed /
-                              static_cast<long double>(kTickNanoseconds);
+    const auto warm = std::min(now, config_.warmUp);
+    const long double ticks =
+        (static_cast<long double>(warm.count()) +
+         static_cast<long double>((now - warm).count()) * config_.speed) /
+        static_cast<long double>(kTickNanoseconds);
     return static_cast<Ticks>(ticks);
 }
 
@@ -33,6 +37,8 @@ void Simulator::poll(Time now) {
         reader_.clear();
         outbox_.clear();
         framesSent_ = 0;
+        silentCounted_ = false;
+        ++counts_.connections;
         nextStatus_ = now;
         nextRecord_ = now;
     }
@@ -49,13 +55,23 @@ void Simulator::poll(Time now) {
     if (restartAt && !clockRestarted_ && ticks * kTickSeconds >= *restartAt) {
         device_.restartClock();
         clockRestarted_ = true;
+        ++counts_.clockRestarts;
     }
     if (connection_.open()) serveConnection(now);
 }
 
 void Simulator::serveConnection(Time now) {
     const Faults& f = config_.faults;
-    const bool silent = f.silentAfterFrames > 0 && framesSent_ >= f.silentAfterFrames;
+    // With both faults the connections take turns: the first is dropped, the next falls silent.
+    const bool both = f.dropAfterFrames > 0 && f.silentAfterFrames > 0;
+    const bool dropTurn = !both || counts_.connections % 2 == 1;
+    const bool silentTurn = !both || counts_.connections % 2 == 0;
+    const bool silent =
+        silentTurn && f.silentAfterFrames > 0 && framesSent_ >= f.silentAfterFrames;
+    if (silent && !silentCounted_) {
+        silentCounted_ = true;
+        ++counts_.silent;
+    }
     if (!silent && outbox_.queued() < kOutboxLimit) {
         if (now >= nextStatus_) {
             send(device_.statusFrame(), now);
@@ -70,8 +86,10 @@ void Simulator::serveConnection(Time now) {
         }
     }
     outbox_.flush(connection_, now);
-    if (f.dropAfterFrames > 0 && framesSent_ >= f.dropAfterFrames && outbox_.queued() == 0) {
+    if (dropTurn && f.dropAfterFrames > 0 && framesSent_ >= f.dropAfterFrames &&
+        outbox_.queued() == 0) {
         connection_.close();
+        ++counts_.dropped;
     }
 }
 
@@ -87,12 +105,14 @@ void Simulator::send(std::span<const std::uint8_t> frame, Time now) {
             b = (r & 0x300) ? kBait[r & 3] : static_cast<std::uint8_t>(r);
         }
         outbox_.push(noise, now);
+        counts_.foreignBytes += static_cast<long long>(noise.size());
     }
     ++framesSent_;
     if (f.splitEvery > 0 && framesSent_ % f.splitEvery == 0) {
         const std::size_t half = frame.size() / 2;
         outbox_.push(frame.first(half), now);
         outbox_.push(frame.subspan(half), now + kSplitDelay);
+        ++counts_.splitFrames;
     } else {
         outbox_.push(frame, now);
     }

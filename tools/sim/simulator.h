@@ -35,7 +35,20 @@ struct SimulatorConfig {
     std::chrono::nanoseconds statusPeriod = std::chrono::milliseconds(100);
     std::chrono::nanoseconds recordRepeat = std::chrono::milliseconds(5);
     double speed = 1.0;
+    // The device clock keeps to the wall clock this long before it runs `speed` times
+    // faster: time for a workstation to start tests while the records still drain.
+    std::chrono::nanoseconds warmUp{0};
     Faults faults;
+};
+
+// The faults injected so far, for a soak's summary.
+struct FaultCounts {
+    int connections = 0;
+    int dropped = 0;
+    int silent = 0;
+    long long foreignBytes = 0;
+    int splitFrames = 0;
+    int clockRestarts = 0;
 };
 
 class Simulator {
@@ -56,6 +69,7 @@ public:
     // Bytes sent on the current connection, for peers that want to know what is in flight.
     std::uint64_t bytesSent() const { return connection_.bytesWritten(); }
     Ticks deviceTicks(Time now) const;
+    const FaultCounts& faultCounts() const { return counts_; }
 
 private:
     void serveConnection(Time now);
@@ -72,6 +86,8 @@ private:
     Time nextRecord_{};
     int framesSent_ = 0;
     bool clockRestarted_ = false;
+    bool silentCounted_ = false;
+    FaultCounts counts_;
 };
 
 }  // namespace vez::sim

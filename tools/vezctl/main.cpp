@@ -8,6 +8,7 @@
 #include "export_command.h"
 #include "monitor_command.h"
 #include "packet_command.h"
+#include "record_command.h"
 #include "run_command.h"
 #include "service_command.h"
 #include "settings_command.h"
@@ -31,10 +32,19 @@ constexpr const char* kUsage =
     "      start the test and record the RAW parts and the CLK file until the channel\n"
     "      is idle again and the analyzer's memory is empty. Ctrl-C stops the channel\n"
     "      and waits for its last points; a second Ctrl-C gives up waiting.\n"
+    "  record --dir DIR [--port P] [--start N=NAME.txt[,N=NAME.txt...]]\n"
+    "      run the workstation without a window from DIR/Settings.bin: connect to the\n"
+    "      analyzer it names (port P, 5003 by default; reconnecting for as long as it\n"
+    "      runs), record every channel that has a result file, save the settings as the\n"
+    "      window does and report once a minute. After a crash or a restart it goes on\n"
+    "      where the files end. --start also starts channel N's program from the settings\n"
+    "      into NAME.txt. Ctrl-C or SIGTERM closes the files, saves the settings and\n"
+    "      exits 0; the analyzer keeps what was not yet recorded.\n"
     "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]]\n"
     "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"
     "      analyzer's address H with automatic connection (off with --manual), and the\n"
-    "      program FILE in channel N (default 1), which the editor then shows.\n"
+    "      program FILE in channel N (default 1) as a master of its own, which the\n"
+    "      editor then shows.\n"
     "  export --test NAME.txt [--format csv] [--out DIR] [--bin-mv MV]\n"
     "      write the test's RAW parts as NAME-points.csv (one row per point, SI units),\n"
     "      its cycle figures as NAME-cycles.csv and its dQ/dV and dV/dQ curves as\n"
@@ -68,6 +78,7 @@ int main(int argc, char** argv) {
         if (command == "monitor") return vez::ctl::monitorCommand(args);
         if (command == "packet") return vez::ctl::packetCommand(args);
         if (command == "run") return vez::ctl::runCommand(args);
+        if (command == "record") return vez::ctl::recordCommand(args);
         if (command == "settings") return vez::ctl::settingsCommand(args);
         if (command == "service") return vez::ctl::serviceCommand(args);
         if (command == "export") return vez::ctl::exportCommand(args);

@@ -6,12 +6,10 @@
 #include "link/poll_loop.h"
 #include "options.h"
 #include "platform/posix_tcp_channel.h"
-#include "program/editor.h"
-#include "program/groups.h"
 #include "program/prg_file.h"
-#include "program/program_prepare.h"
 #include "recording/result_headers.h"
 #include "recording/test_commands.h"
+#include "test_start.h"
 #include "wall_clock_loop.h"
 
 namespace vez::ctl {
@@ -63,7 +61,7 @@ int runCommand(const std::vector<std::string>& args) {
     run->channel = static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
     const std::string prg = opt.required("--prg");
     const std::string out = opt.required("--out");
-    if (out.size() <= 4 || out.substr(out.size() - 4) != ".txt") {
+    if (!resultFileName(out)) {
         throw std::invalid_argument("--out takes a file name ending in .txt");
     }
     const int c = run->channel;
@@ -85,20 +83,7 @@ int runCommand(const std::vector<std::string>& args) {
         return fail("no analyzer answers at " + station.analyzer.address + ":" +
                     std::to_string(station.analyzer.port));
     }
-    station.programSet.selected = c;
-    showProgram(station, c);
-    chooseResultFile(station, out);
-    if (run->finished()) return fail("the result file " + out + " cannot be used");
-    computeGroups(station);
-    if (!editingAllowed(station, c)) {
-        return fail("channel " + std::to_string(c + 1) +
-                    " is not free: it must be an idle master with its group idle and no records "
-                    "waiting in the analyzer");
-    }
-    if (!prepareProgram(station, c).startable()) {
-        return fail("the program in " + prg + " cannot be started (invalid steps or fields)");
-    }
-    startTest(station, currentDateTimeText());
+    if (auto error = startTestOn(station, c, out)) return fail(*error);
     const ChannelState& state = station.channels[static_cast<std::size_t>(c)];
     if (!run->runUntil(kStartWaitMs, [&] { return state.hasRun || interruptCount() > 0; }, true)) {
         return fail("the analyzer did not start the program on channel " + std::to_string(c + 1));

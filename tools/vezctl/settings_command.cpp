@@ -33,6 +33,8 @@ int settingsCommand(const std::vector<std::string>& args) {
             printMessages(station);
             return 1;
         }
+        // A channel prepared from the command line runs its own program, in no group.
+        station.programSet.programs[static_cast<std::size_t>(channel)].master = true;
         station.programSet.selected = channel;
     }
     showProgram(station, station.programSet.selected);

@@ -1,0 +1,70 @@
+#pragma once
+// `vezctl record` as a process of its own that the soak kills and starts again.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vez::test {
+
+class RecorderProcess {
+public:
+    // Starts `vezctl record` with `args`; its output is appended to `log`.
+    RecorderProcess(const std::vector<std::string>& args, const std::string& log) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        std::vector<std::string> all = {VEZCTL_PATH, "record"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int failed = posix_spawn(&pid_, VEZCTL_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) throw std::runtime_error("cannot start vezctl record");
+    }
+    ~RecorderProcess() {
+        if (pid_ > 0) kill();
+    }
+    // The most memory the process has held so far, in kB (0 when unknown).
+    long peakKb() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string key;
+        long value = 0;
+        while (status >> key) {
+            if (key == "VmHWM:") return (status >> value) ? value : 0;
+            status.ignore(1 << 16, '\n');
+        }
+        return 0;
+    }
+    // SIGKILL: nothing is flushed or saved.
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    // SIGINT (Ctrl-C) or SIGTERM (systemd); the exit status.
+    int stop(int signal = SIGINT) {
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+}  // namespace vez::test

@@ -1,0 +1,333 @@
+// The soak: all eight channels of vez-sim at high speed, recorded by `vezctl record` through
+// dropped and silent connections, foreign bytes, split frames, a device clock restart, the
+// recorder killed with SIGKILL and started again, and the result directory out of reach for
+// a while. Afterwards every RAW line is held against the simulator's truth and every CLK step
+// line against its RAW lines. VEZ_SOAK_SECONDS sets the length (30 by default, as the default
+// suite runs it), VEZ_SOAK_SEED the moments of the faults.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "core/number_text.h"
+#include "core/settings_file.h"
+#include "e2e/result_files_check.h"
+#include "e2e/sim_process.h"
+#include "e2e/truth_reader.h"
+#include "program/choice_lists.h"
+#include "program/editor.h"
+#include "program/prg_file.h"
+#include "recording/save_rule.h"
+#include "e2e/recorder_process.h"
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSpeed = 300;
+constexpr int kWarmUpSeconds = 15;
+constexpr std::uint32_t kCycles = 9999998;
+
+long envNumber(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    return text ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+// Each channel's cell, program, data period and save rule (every cycle, every n-th, the
+// logarithmic series).
+struct ChannelPlan {
+    const char* cell;
+    const char* program;
+    int dataPeriod;  // index into the data period list: 6 = 5 s, 7 = 10 s
+    int saveEvery;   // index into the "every n" list
+    bool saveLog;
+    // Whether the data period follows the current: 5 s points cannot integrate 5 s pulses,
+    // so their steps' charge is not held against the simulator's own.
+    bool resolvesCurrent = true;
+};
+constexpr std::array<ChannelPlan, kChannels> kPlans = {{
+    {"supercap", "supercap-esr-cycle.prg", 7, 0, false},
+    {"supercap", "supercap-esr-cycle.prg", 7, 12, true},
+    {"li-ion", "pulse-discharge.prg", 6, 1, false, false},
+    {"supercap", "supercap-esr-cycle.prg", 7, 2, true},
+    {"li-ion", "li-ion-cc-cv-cycle.prg", 6, 0, false},
+    {"supercap", "supercap-esr-cycle.prg", 7, 12, true},
+    {"nimh", "nimh-minus-du-charge.prg", 6, 0, true},
+    {"supercap", "supercap-esr-cycle.prg", 7, 2, false},
+}};
+
+int everyN(const ChannelPlan& plan) {
+    return static_cast<int>(parseInteger(entryOf(kSaveEveryNames, plan.saveEvery)).value_or(1));
+}
+
+void writeSettings(const fs::path& dir, const std::string& address) {
+    Station s;
+    applyDesignDefaults(s);
+    s.app.settingsDir = dir.string();
+    s.analyzer.address = address;
+    s.analyzer.autoConnect = true;
+    for (int c = 0; c < kChannels; ++c) {
+        const ChannelPlan& plan = kPlans[static_cast<std::size_t>(c)];
+        ASSERT_TRUE(loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR) + "/examples/" + plan.program));
+        TestProgram& p = s.programSet.programs[static_cast<std::size_t>(c)];
+        p.master = true;
+        p.cyclesText = std::to_string(kCycles);
+        p.saveEvery = plan.saveEvery;
+        p.saveLog = plan.saveLog;
+        p.timeFormat = 0;
+        p.dataPeriod = plan.dataPeriod;
+        p.cycleFileOn = true;
+    }
+    showProgram(s, 0);
+    s.app.ready = true;
+    saveSettings(s);
+    ASSERT_TRUE(s.messages.empty()) << s.messages.take().text;
+}
+
+bool samePoint(const test::RawPoint& r, const sim::MeasuredPoint& t) {
+    const double seconds = static_cast<double>(t.stepTicks) * sim::kTickSeconds;
+    return r.cycle == static_cast<long>(t.cycle) &&
+           r.step == std::min<long>(t.stepIndex, 98) + 1 && r.mnemonic == modeMnemonic(t.mode) &&
+           std::fabs(r.time - seconds) <= 0.002 + seconds * 1e-4 &&
+           std::fabs(r.voltage - t.voltage) <= 2e-4;
+}
+
+// The steps of the channel whose every point is in the RAW parts: of cycles the rule keeps,
+// and ended before the last point taken.
+std::vector<sim::StepTotals> takenSteps(const std::vector<sim::StepTotals>& steps,
+                                        const std::vector<test::RawPoint>& raw,
+                                        const ChannelPlan& plan, int channel) {
+    std::vector<sim::StepTotals> taken;
+    if (raw.empty()) return taken;
+    const std::pair<long, long> last{raw.back().cycle, raw.back().step};
+    for (const sim::StepTotals& s : steps) {
+        const std::pair<long, long> key{static_cast<long>(s.cycle), s.stepIndex + 1L};
+        if (s.channel == channel && key < last &&
+            isCycleSaved(s.cycle, kCycles, everyN(plan), plan.saveLog)) {
+            taken.push_back(s);
+        }
+    }
+    return taken;
+}
+
+struct Tally {
+    long points = 0, lost = 0, duplicated = 0, corrupted = 0, pending = 0, cycles = 0;
+    long clkLines = 0;
+};
+
+// The RAW lines of a channel against the points the save rule keeps, in order. Points at
+// the end that were not yet taken when the recorder stopped are pending, not lost.
+void compareRaw(const std::vector<test::RawPoint>& raw, const std::vector<sim::MeasuredPoint>& kept,
+                Tally& tally) {
+    constexpr std::size_t kLookAhead = 4096;
+    std::size_t j = 0;
+    for (const test::RawPoint& r : raw) {
+        ++tally.points;
+        if (j < kept.size() && samePoint(r, kept[j])) {
+            ++j;
+            continue;
+        }
+        bool again = false;
+        for (std::size_t back = 1; back <= std::min<std::size_t>(j, 64) && !again; ++back) {
+            again = samePoint(r, kept[j - back]);
+        }
+        if (again) {
+            ++tally.duplicated;
+            continue;
+        }
+        std::size_t ahead = j;
+        while (ahead < std::min(kept.size(), j + kLookAhead) && !samePoint(r, kept[ahead])) ++ahead;
+        if (ahead < kept.size() && ahead < j + kLookAhead) {
+            tally.lost += static_cast<long>(ahead - j);
+            j = ahead + 1;
+        } else {
+            ++tally.corrupted;
+        }
+    }
+    tally.pending += static_cast<long>(kept.size() - j);
+    if (j > 0) tally.cycles = kept[j - 1].cycle;
+}
+
+// Every CLK step line carries its step's charge and energy exactly as the step's last RAW
+// line does, and no step or cycle line comes twice.
+void compareClk(const fs::path& clk, const std::vector<test::RawPoint>& raw, Tally& tally) {
+    std::map<std::pair<long, long>, const test::RawPoint*> last;
+    for (const test::RawPoint& r : raw) last[{r.cycle, r.step}] = &r;
+    const auto lines = readTextFile(clk.string());
+    ASSERT_TRUE(lines) << clk;
+    std::set<std::pair<long, long>> seen;
+    for (const std::string& line : *lines) {
+        const auto cycle = readInteger(line, kCycleColumn);
+        if (!cycle || isColumnHeader(line)) continue;
+        const bool general = columnText(line, kGeneralMarkColumn) == kGeneralMark;
+        const auto step = general ? std::optional<long long>(0) : readInteger(line, kStepColumn);
+        if (!step) continue;
+        ++tally.clkLines;
+        if (!seen.insert({*cycle, *step}).second) ++tally.duplicated;
+        if (general) continue;
+        const auto it = last.find({*cycle, *step});
+        const auto q = readNumber(line, kChargeColumn);
+        const auto e = readNumber(line, kEnergyColumn);
+        // A step line of the cycle under way comes before its RAW part's last line.
+        if (it == last.end() || !q || !e || *q != it->second->charge || *e != it->second->energy) {
+            ++tally.corrupted;
+        }
+    }
+}
+
+class Soak : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("vez_soak_" + std::to_string(::getpid()));
+        settings_ = root_ / "settings";
+        results_ = root_ / "results";
+        away_ = root_ / "results.away";
+        log_ = (root_ / "recorder.log").string();
+        fs::remove_all(root_);
+        fs::create_directories(settings_);
+        fs::create_directories(results_);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(root_);
+    }
+    // The result directory out of reach: a plain file stands in its place.
+    void takeResultsAway() {
+        fs::rename(results_, away_);
+        std::ofstream(results_) << "not a directory\n";
+    }
+    void bringResultsBack() {
+        fs::remove(results_);
+        fs::rename(away_, results_);
+    }
+    bool logSays(const std::string& text) const {
+        std::ifstream in(log_);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str().find(text) != std::string::npos;
+    }
+
+    fs::path root_, settings_, results_, away_;
+    std::string log_;
+};
+
+TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
+    const long seconds = envNumber("VEZ_SOAK_SECONDS", 30);
+    const auto seed = static_cast<std::uint32_t>(envNumber("VEZ_SOAK_SEED", 1));
+    writeSettings(settings_, "127.0.0.2");
+    if (HasFatalFailure()) return;
+
+    // Faults of the simulator, per connection: the connections are dropped and fall silent by
+    // turns; the clock restarts once, halfway.
+    const long frames = std::max(600L, seconds * 25);
+    const double restartAt = kWarmUpSeconds + (10 + seconds / 2.0) * kSpeed;
+    const fs::path truthPath = root_ / "truth.txt";
+    std::string cells;
+    for (const ChannelPlan& plan : kPlans) cells += (cells.empty() ? "" : ",") + std::string(plan.cell);
+    test::SimProcess sim({"--speed", std::to_string(kSpeed), "--warm-up",
+                          std::to_string(kWarmUpSeconds), "--cells", cells, "--truth",
+                          truthPath.string(), "--seed", std::to_string(seed), "--drop-after",
+                          std::to_string(frames), "--silent-after", std::to_string(frames * 3 / 2),
+                          "--foreign-bytes", "5", "--split-every", "7", "--restart-clock-at",
+                          std::to_string(restartAt)});
+    const std::vector<std::string> base = {"--dir", settings_.string(), "--port",
+                                           std::to_string(sim.port())};
+    std::string starts;
+    for (int c = 1; c <= kChannels; ++c) {
+        starts += (c > 1 ? "," : "") + std::to_string(c) + "=" +
+                  (results_ / ("ch" + std::to_string(c) + ".txt")).string();
+    }
+    std::vector<std::string> first = base;
+    first.insert(first.end(), {"--start", starts});
+    auto recorder = std::make_unique<test::RecorderProcess>(first, log_);
+    const auto startBy = Clock::now() + std::chrono::seconds(90);
+    while (!logSays("channel 8 started") && Clock::now() < startBy) {
+        ASSERT_FALSE(logSays("vezctl record:")) << "the recorder could not start the tests";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(logSays("channel 8 started"));
+
+    // The faults of the workstation's side, at moments drawn from the seed.
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    int kills = 0, outages = 0;
+    long peakKb = 0;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pick(2000, 6000)));
+        if (pick(0, 1) == 0) {
+            peakKb = std::max(peakKb, recorder->peakKb());
+            recorder->kill();
+            ++kills;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 2000)));
+            recorder = std::make_unique<test::RecorderProcess>(base, log_);
+        } else {
+            takeResultsAway();
+            ++outages;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pick(1000, 4000)));
+            bringResultsBack();
+        }
+    }
+    // A last while without faults for the recorder to catch up, then a clean stop.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    peakKb = std::max(peakKb, recorder->peakKb());
+    EXPECT_EQ(recorder->stop(), 0);
+    const std::string simSummary = sim.stop();
+
+    const test::TruthRecord truth = test::readTruthFile(truthPath);
+    Tally total;
+    for (int c = 0; c < kChannels; ++c) {
+        const ChannelPlan& plan = kPlans[static_cast<std::size_t>(c)];
+        const std::string name = "ch" + std::to_string(c + 1);
+        std::vector<sim::MeasuredPoint> kept;
+        for (const sim::MeasuredPoint& p : truth.points) {
+            if (p.channel == c && isCycleSaved(p.cycle, kCycles, everyN(plan), plan.saveLog)) {
+                kept.push_back(p);
+            }
+        }
+        const auto raw = test::readRawParts(results_, name, 0);
+        Tally tally;
+        compareRaw(raw, kept, tally);
+        compareClk(results_ / (name + "-CLK.txt"), raw, tally);
+        if (plan.resolvesCurrent) {
+            test::expectStepTotalsMatch(raw, takenSteps(truth.steps, raw, plan, c), c, 1);
+        }
+        std::printf("channel %d: %ld cycles, %ld points, %ld CLK lines, lost %ld, duplicated %ld, "
+                    "corrupted %ld, not yet taken %ld\n",
+                    c + 1, tally.cycles, tally.points, tally.clkLines, tally.lost,
+                    tally.duplicated, tally.corrupted, tally.pending);
+        total.cycles += tally.cycles;
+        total.points += tally.points;
+        total.clkLines += tally.clkLines;
+        total.lost += tally.lost;
+        total.duplicated += tally.duplicated;
+        total.corrupted += tally.corrupted;
+        total.pending += tally.pending;
+    }
+    std::printf("soak: %ld s with faults, seed %u\n%s", seconds, seed, simSummary.c_str());
+    std::printf("recorder: killed %d times, result directory away %d times, peak memory %ld kB\n",
+                kills, outages, peakKb);
+    std::printf("total: %ld cycles, %ld points, %ld CLK lines; lost %ld, duplicated %ld, "
+                "corrupted %ld; not yet taken at the stop %ld\n",
+                total.cycles, total.points, total.clkLines, total.lost, total.duplicated,
+                total.corrupted, total.pending);
+    EXPECT_EQ(total.lost, 0);
+    EXPECT_EQ(total.duplicated, 0);
+    EXPECT_EQ(total.corrupted, 0);
+    EXPECT_GT(kills + outages, 0);
+    EXPECT_GT(total.points, seconds * 100);
+}
+
+}  // namespace
+}  // namespace vez

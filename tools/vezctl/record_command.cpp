@@ -1,0 +1,151 @@
+#include "record_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "core/number_text.h"
+#include "core/settings_file.h"
+#include "link/poll_loop.h"
+#include "options.h"
+#include "program/groups.h"
+#include "platform/posix_tcp_channel.h"
+#include "recording/result_files.h"
+#include "recording/workstation.h"
+#include "test_start.h"
+#include "wall_clock_loop.h"
+
+namespace vez::ctl {
+namespace {
+
+constexpr std::int64_t kStartWaitMs = 15'000;
+constexpr int kFlushSeconds = 60;  // as the window's TimerSv
+
+int fail(const std::string& text) {
+    std::fprintf(stderr, "vezctl record: %s\n", text.c_str());
+    return 1;
+}
+
+using Start = std::pair<int, std::string>;
+
+// "N=NAME.txt,N=NAME.txt": channels from 1.
+std::vector<Start> parseStarts(const std::string& text) {
+    std::vector<Start> starts;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(at, end - at);
+        const std::size_t eq = item.find('=');
+        const auto channel = eq == std::string::npos ? std::nullopt : parseInteger(item.substr(0, eq));
+        if (!channel || *channel < 1 || *channel > kChannels ||
+            !resultFileName(item.substr(eq + 1))) {
+            throw std::invalid_argument("--start takes N=NAME.txt items separated by commas, N 1.." +
+                                        std::to_string(kChannels) + ", not '" + item + "'");
+        }
+        starts.emplace_back(static_cast<int>(*channel) - 1, item.substr(eq + 1));
+        at = end + 1;
+    }
+    return starts;
+}
+
+struct Recorder {
+    Station station;
+    PosixTcpChannel analyzer;
+    int seconds = 0;
+
+    bool runUntil(std::int64_t limitMs, const std::function<bool()>& done) {
+        return runLinkUntil(station, analyzer, limitMs, done, [this] { everySecond(); });
+    }
+    // The window's settings and flush timers; a recorder keeps reconnecting for good.
+    void everySecond() {
+        settingsSaveTick(station);
+        if (++seconds % kFlushSeconds == 0) {
+            periodicFlushTick(station);
+            report();
+        }
+        station.analyzer.autoConnect = true;
+    }
+    void report() const {
+        std::printf("link %s, records waiting %u\n", station.device.linkUp ? "up" : "down",
+                    station.device.recordsWaiting);
+        for (int c = 0; c < kChannels; ++c) {
+            const auto ci = static_cast<std::size_t>(c);
+            const std::string& raw = station.programSet.programs[ci].rawFileName;
+            if (raw.empty()) continue;
+            const ChannelState& ch = station.channels[ci];
+            std::printf("  channel %d  cycle %u  step %d  points %ld  %s\n", c + 1, ch.cycle,
+                        ch.stepIndex + 1, station.recording[ci].pointsWritten, raw.c_str());
+        }
+    }
+};
+
+}  // namespace
+
+int recordCommand(const std::vector<std::string>& args) {
+    const Options opt(args, {"--dir", "--port", "--start"}, {});
+    const std::string dir = opt.required("--dir");
+    const std::vector<Start> starts = parseStarts(opt.text("--start"));
+    if (!std::filesystem::exists(std::filesystem::path(dir) / kSettingsFileName)) {
+        return fail(dir + "/" + kSettingsFileName +
+                    " does not exist; prepare it with vezctl settings --dir DIR --host H");
+    }
+    // Its output is a log (a file, the journal): every line goes out as it is written.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    auto recorder = std::make_unique<Recorder>();
+    Station& station = recorder->station;
+    startWorkstation(station, dir);
+    printMessages(station);
+    if (opt.has("--port")) {
+        station.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
+    }
+    if (station.analyzer.address.empty()) {
+        return fail(dir + "/" + kSettingsFileName +
+                    " names no analyzer; set it with vezctl settings --dir DIR --host H");
+    }
+    catchInterrupt();
+    station.analyzer.autoConnect = true;
+    connectAnalyzer(station, recorder->analyzer);
+    std::printf("recording from %s:%u with the settings in %s\n", station.analyzer.address.c_str(),
+                station.analyzer.port, dir.c_str());
+    recorder->report();
+
+    int status = 0;
+    for (const auto& [c, out] : starts) {
+        const ChannelState& state = station.channels[static_cast<std::size_t>(c)];
+        recorder->runUntil(0, [&] {
+            return (station.device.linkUp && station.device.deviceType != 0) ||
+                   interruptCount() > 0;
+        });
+        // A channel is free only while the analyzer holds no records; they drain between
+        // the polls.
+        recorder->runUntil(kStartWaitMs, [&] {
+            computeGroups(station);
+            return editingAllowed(station, c) || interruptCount() > 0;
+        });
+        if (interruptCount() > 0) break;
+        if (auto error = startTestOn(station, c, out)) {
+            status = fail(*error);
+            break;
+        }
+        if (!recorder->runUntil(kStartWaitMs,
+                                [&] { return state.hasRun || interruptCount() > 0; })) {
+            status = fail("the analyzer did not start the program on channel " +
+                          std::to_string(c + 1));
+            break;
+        }
+        std::printf("channel %d started into %s\n", c + 1, out.c_str());
+    }
+    // Ctrl-C or SIGTERM: what is recorded is closed and the settings saved; the analyzer
+    // keeps everything not yet acknowledged for the next start.
+    if (status == 0) recorder->runUntil(0, [] { return interruptCount() > 0; });
+    closeWorkstation(station);
+    printMessages(station);
+    recorder->report();
+    std::printf("stopped; settings saved\n");
+    return status;
+}
+
+}  // namespace vez::ctl
