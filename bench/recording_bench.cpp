@@ -19,9 +19,12 @@ std::filesystem::path benchDir() {
     return dir;
 }
 
+// Argument 1: a workstation started from a settings directory, which writes the recording
+// checkpoint after every frame.
 void BM_RecordFrameOf33Points(benchmark::State& state) {
     Station station;
     installRecording(station);
+    if (state.range(0) != 0) station.app.settingsDir = benchDir().string();
     station.programSet.programs[0].objectName = "cell";
     station.programSet.programs[0].cycleFileOn = true;
     station.deviceSteps[0][3].typeCode = 4;
@@ -53,7 +56,7 @@ void BM_RecordFrameOf33Points(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 33);
 }
-BENCHMARK(BM_RecordFrameOf33Points)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordFrameOf33Points)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadAndValidateMillionLineRawFile(benchmark::State& state) {
     const std::string path = (benchDir() / "million-00000007.txt").string();

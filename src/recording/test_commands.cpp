@@ -81,7 +81,6 @@ void startTest(Station& station, std::string_view startedAt) {
     const int c = station.programSet.selected;
     const auto ci = static_cast<std::size_t>(c);
     storeEditor(station, c);
-    requestSettingsSave(station);
     // Reset before the headers, so that a failure left over from the last test
     // does not silence the new file's message.
     resetChannelRecording(station.recording[ci]);
@@ -90,15 +89,18 @@ void startTest(Station& station, std::string_view startedAt) {
     if (station.programSet.programs[ci].cycleFileOn) writeClkHeader(station, c, startedAt);
     station.recording[ci].saveCycle = true;
     writeRawHeader(station, c);
-    // The checkpoint must not go on describing the test this one replaces.
-    ChannelMask changed{};
-    changed[ci] = true;
-    writeCheckpoint(station, changed);
     station.views.cycleChartReload[ci] = true;
     station.views.cycleChartRebuild = true;
     station.requests.programFlags = station.editor.protectionOff ? kFlagProtectionOff : 0;
     station.editor.protectionOff = false;
     station.requests.programRepeats = kProgramRepeats;
+    // Saved at once, not half a minute later: a workstation that dies meanwhile must still
+    // know the test, its result files and the program the analyzer runs. The checkpoint
+    // first, so that it never describes the test this one replaces.
+    ChannelMask changed{};
+    changed[ci] = true;
+    writeCheckpoint(station, changed);
+    saveSettings(station);
 }
 
 void stopTest(Station& station, int channel, std::string_view stoppedAt) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/cp1251.h"
+#include "core/settings_file.h"
 #include "recording/result_files.h"
 #include "recording/results_tab.h"
 #include "recording_fixture.h"
@@ -154,7 +155,6 @@ TEST_F(TestCommandsTest, EveryCommandSchedulesTheSettingsSave) {
     } cases[] = {
         {"cancelled file choice", [&] { choose(std::nullopt); }},
         {"file choice", [&] { choose("cell.txt"); }},
-        {"start", [&] { startTest(station, "01.02.2024 10:00:00"); }},
         {"stop", [&] { stopTest(station, 0, "01.02.2024 11:00:00"); }},
         {"results view", [&] { chooseResultView(station, 3); }},
     };
@@ -163,6 +163,20 @@ TEST_F(TestCommandsTest, EveryCommandSchedulesTheSettingsSave) {
         c.command();
         EXPECT_EQ(station.app.saveCountdown, 30) << c.what;
     }
+}
+
+TEST_F(TestCommandsTest, StartSavesTheSettingsAtOnce) {
+    station.app.settingsDir = dir_.string();
+    station.app.ready = true;
+    showProgram(station, 0);
+    chooseResultFile(station, path("cell.txt"));
+    ASSERT_FALSE(exists("Settings.bin"));
+    startTest(station, "01.02.2024 10:00:00");
+    ASSERT_TRUE(exists("Settings.bin"));
+    Station restarted;
+    loadSettings(restarted, dir_.string());
+    EXPECT_EQ(restarted.programSet.programs[0].rawFileName, program().rawFileName);
+    EXPECT_EQ(restarted.deviceSteps[0][0].typeCode, step(0).typeCode);
 }
 
 TEST_F(TestCommandsTest, ResultsTabOffersTheChannelsOfTheModel) {
