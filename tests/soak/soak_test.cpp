@@ -227,8 +227,9 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     if (HasFatalFailure()) return;
 
     // Faults of the simulator, per connection: the connections are dropped and fall silent by
-    // turns; the clock restarts once, halfway.
-    const long frames = std::max(600L, seconds * 25);
+    // turns, every few seconds, well within the recorder's own restarts; the clock restarts
+    // once, halfway.
+    const long frames = 800;
     const double restartAt = kWarmUpSeconds + (10 + seconds / 2.0) * kSpeed;
     const fs::path truthPath = root_ / "truth.txt";
     std::string cells;
