@@ -90,7 +90,8 @@ inline void expectRawMatchesTruth(const std::vector<RawPoint>& raw,
 
 // The charge and energy of every step that moved charge, as the last RAW line of the
 // step shows them, within 0.5 % of the simulator's own integration; at least `atLeast` such.
-inline void expectStepTotalsMatch(const std::vector<RawPoint>& raw,
+// How many were compared.
+inline int expectStepTotalsMatch(const std::vector<RawPoint>& raw,
                                   const std::vector<sim::StepTotals>& steps, int channel,
                                   int atLeast = 5) {
     std::map<std::pair<long, long>, RawPoint> last;
@@ -100,7 +101,8 @@ inline void expectStepTotalsMatch(const std::vector<RawPoint>& raw,
         const double q = s.chargeAh * 1000.0, e = s.energyWh * 1000.0;
         if (s.channel != channel || std::fabs(q) < 1.0) continue;
         const auto it = last.find({static_cast<long>(s.cycle), static_cast<long>(s.stepIndex) + 1});
-        ASSERT_NE(it, last.end()) << "cycle " << s.cycle << " step " << s.stepIndex + 1;
+        EXPECT_NE(it, last.end()) << "cycle " << s.cycle << " step " << s.stepIndex + 1;
+        if (it == last.end()) continue;
         EXPECT_NEAR(it->second.charge, q, std::fabs(q) * 0.005)
             << "charge of cycle " << s.cycle << " step " << s.stepIndex + 1;
         EXPECT_NEAR(it->second.energy, e, std::fabs(e) * 0.005)
@@ -108,6 +110,7 @@ inline void expectStepTotalsMatch(const std::vector<RawPoint>& raw,
         ++compared;
     }
     EXPECT_GE(compared, atLeast);
+    return compared;
 }
 
 }  // namespace vez::test

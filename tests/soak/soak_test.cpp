@@ -230,7 +230,9 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     // turns, every few seconds, well within the recorder's own restarts; the clock restarts
     // once, halfway.
     const long frames = 800;
-    const double restartAt = kWarmUpSeconds + (10 + seconds / 2.0) * kSpeed;
+    // The faults begin once the warm-up is over; the clock restarts halfway through them.
+    const double restartAt = kWarmUpSeconds + seconds / 2.0 * kSpeed;
+    const auto simStarted = Clock::now();
     const fs::path truthPath = root_ / "truth.txt";
     std::string cells;
     for (const ChannelPlan& plan : kPlans) cells += (cells.empty() ? "" : ",") + std::string(plan.cell);
@@ -256,6 +258,7 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     ASSERT_TRUE(logSays("channel 8 started"));
+    std::this_thread::sleep_until(simStarted + std::chrono::seconds(kWarmUpSeconds));
 
     // The faults of the workstation's side, at moments drawn from the seed.
     std::mt19937 random(seed);
@@ -288,6 +291,7 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
 
     const test::TruthRecord truth = test::readTruthFile(truthPath);
     Tally total;
+    int stepsCompared = 0;
     for (int c = 0; c < kChannels; ++c) {
         const ChannelPlan& plan = kPlans[static_cast<std::size_t>(c)];
         const std::string name = "ch" + std::to_string(c + 1);
@@ -301,8 +305,10 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
         Tally tally;
         compareRaw(raw, kept, tally);
         compareClk(results_ / (name + "-CLK.txt"), raw, tally);
+        // A slow cell may end no step in a short soak: the count is over all channels.
         if (plan.resolvesCurrent) {
-            test::expectStepTotalsMatch(raw, takenSteps(truth.steps, raw, plan, c), c, 1);
+            stepsCompared +=
+                test::expectStepTotalsMatch(raw, takenSteps(truth.steps, raw, plan, c), c, 0);
         }
         std::printf("channel %d: %ld cycles, %ld points, %ld CLK lines, lost %ld, duplicated %ld, "
                     "corrupted %ld, not yet taken %ld\n",
@@ -319,6 +325,7 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     std::printf("soak: %ld s with faults, seed %u\n%s", seconds, seed, simSummary.c_str());
     std::printf("recorder: killed %d times, result directory away %d times, peak memory %ld kB\n",
                 kills, outages, peakKb);
+    std::printf("steps whose charge and energy match the simulator's: %d\n", stepsCompared);
     std::printf("total: %ld cycles, %ld points, %ld CLK lines; lost %ld, duplicated %ld, "
                 "corrupted %ld; not yet taken at the stop %ld\n",
                 total.cycles, total.points, total.clkLines, total.lost, total.duplicated,
@@ -327,6 +334,7 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     EXPECT_EQ(total.duplicated, 0);
     EXPECT_EQ(total.corrupted, 0);
     EXPECT_GT(kills + outages, 0);
+    EXPECT_GT(stepsCompared, 20);
     EXPECT_GT(total.points, seconds * 100);
 }
 
