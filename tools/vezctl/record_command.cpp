@@ -113,7 +113,9 @@ int recordCommand(const std::vector<std::string>& args) {
     recorder->report();
 
     int status = 0;
-    for (const auto& [c, out] : starts) {
+    for (const Start& start : starts) {
+        const int c = start.first;
+        const std::string& out = start.second;
         const ChannelState& state = station.channels[static_cast<std::size_t>(c)];
         recorder->runUntil(0, [&] {
             return (station.device.linkUp && station.device.deviceType != 0) ||
