@@ -68,6 +68,15 @@ inline std::vector<RawPoint> readRawParts(const std::filesystem::path& dir, cons
     return out;
 }
 
+// A RAW line holds this stored point: its cycle, step, mode, time and voltage.
+inline bool holdsPoint(const RawPoint& r, const sim::MeasuredPoint& t) {
+    const double seconds = static_cast<double>(t.stepTicks) * kTickSeconds;
+    return r.cycle == static_cast<long>(t.cycle) &&
+           r.step == std::min<long>(t.stepIndex, 98) + 1 && r.mnemonic == modeMnemonic(t.mode) &&
+           std::fabs(r.time - seconds) <= 0.002 + seconds * 1e-4 &&
+           std::fabs(r.voltage - t.voltage) <= 2e-4;
+}
+
 // Every stored point of the channel once, in order, with its time and voltage.
 inline void expectRawMatchesTruth(const std::vector<RawPoint>& raw,
                                   const std::vector<sim::MeasuredPoint>& truth, int channel) {
@@ -77,14 +86,7 @@ inline void expectRawMatchesTruth(const std::vector<RawPoint>& raw,
     }
     ASSERT_EQ(raw.size(), mine.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        const RawPoint& r = raw[i];
-        const sim::MeasuredPoint& t = mine[i];
-        ASSERT_EQ(r.cycle, static_cast<long>(t.cycle)) << i;
-        ASSERT_EQ(r.step, std::min<long>(t.stepIndex, 98) + 1) << i;
-        ASSERT_EQ(r.mnemonic, modeMnemonic(t.mode)) << i;
-        const double seconds = t.stepTicks * kTickSeconds;
-        ASSERT_NEAR(r.time, seconds, 0.002 + seconds * 1e-4) << i;
-        ASSERT_NEAR(r.voltage, t.voltage, 2e-4) << i;
+        ASSERT_TRUE(holdsPoint(raw[i], mine[i])) << "line " << i << " of cycle " << raw[i].cycle;
     }
 }
 

@@ -94,14 +94,6 @@ void writeSettings(const fs::path& dir, const std::string& address) {
     ASSERT_TRUE(s.messages.empty()) << s.messages.take().text;
 }
 
-bool samePoint(const test::RawPoint& r, const sim::MeasuredPoint& t) {
-    const double seconds = static_cast<double>(t.stepTicks) * sim::kTickSeconds;
-    return r.cycle == static_cast<long>(t.cycle) &&
-           r.step == std::min<long>(t.stepIndex, 98) + 1 && r.mnemonic == modeMnemonic(t.mode) &&
-           std::fabs(r.time - seconds) <= 0.002 + seconds * 1e-4 &&
-           std::fabs(r.voltage - t.voltage) <= 2e-4;
-}
-
 // The steps of the channel whose every point is in the RAW parts: of cycles the rule keeps,
 // and ended before the last point taken.
 std::vector<sim::StepTotals> takenSteps(const std::vector<sim::StepTotals>& steps,
@@ -133,20 +125,20 @@ void compareRaw(const std::vector<test::RawPoint>& raw, const std::vector<sim::M
     std::size_t j = 0;
     for (const test::RawPoint& r : raw) {
         ++tally.points;
-        if (j < kept.size() && samePoint(r, kept[j])) {
+        if (j < kept.size() && test::holdsPoint(r, kept[j])) {
             ++j;
             continue;
         }
         bool again = false;
         for (std::size_t back = 1; back <= std::min<std::size_t>(j, 64) && !again; ++back) {
-            again = samePoint(r, kept[j - back]);
+            again = test::holdsPoint(r, kept[j - back]);
         }
         if (again) {
             ++tally.duplicated;
             continue;
         }
         std::size_t ahead = j;
-        while (ahead < std::min(kept.size(), j + kLookAhead) && !samePoint(r, kept[ahead])) ++ahead;
+        while (ahead < std::min(kept.size(), j + kLookAhead) && !test::holdsPoint(r, kept[ahead])) ++ahead;
         if (ahead < kept.size() && ahead < j + kLookAhead) {
             tally.lost += static_cast<long>(ahead - j);
             j = ahead + 1;
