@@ -11,6 +11,7 @@
 #include <map>
 
 #include "analysis/test_analysis.h"
+#include "scratch_dir.h"
 #include "sim_li_ion.h"
 
 namespace vez::analysis {
@@ -147,7 +148,8 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
 }
 
 TEST(Vezctl, ATestWithoutRawPartsIsRefusedWithItsName) {
-    const std::string err = ::testing::TempDir() + "vezctl_export_err";
+    const vez::testing::ScratchDir dir;
+    const std::string err = dir.file("vezctl_export_err");
     for (const char* command : {"export", "analyze"}) {
         EXPECT_EQ(
             run(std::string(VEZCTL_PATH) + " " + command + " --test /nonexistent/x.txt 2>" + err),

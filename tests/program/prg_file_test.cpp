@@ -7,7 +7,9 @@
 #include "core/cp1251.h"
 #include "core/text_file.h"
 #include "program/editor.h"
+#include "program/text_format.h"
 #include "program_test_util.h"
+#include "scratch_dir.h"
 
 namespace vez {
 namespace {
@@ -23,15 +25,17 @@ protected:
         test::makeIdle(station);
         station.editor.controls = test::startableProgram();
     }
-    std::string path(const std::string& name) { return ::testing::TempDir() + name; }
+    std::string path(const std::string& name) { return dir.file(name); }
+    // Empty when the file could not be saved or read back, which the callers' size checks report.
     std::vector<std::string> savedLines() {
         EXPECT_TRUE(saveProgramFile(station, path("saved.prg"), measureChars));
-        return *readTextFile(path("saved.prg"));
+        return readTextFile(path("saved.prg")).value_or(std::vector<std::string>{});
     }
     bool load(const std::vector<std::string>& lines) {
         writeTextFile(path("load.prg"), lines);
         return loadProgramFile(station, path("load.prg"), measureChars);
     }
+    testing::ScratchDir dir;
     Station station;
 };
 
@@ -44,7 +48,8 @@ TEST_F(PrgFile, StepBlockLayout) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.begin() + 22), empty);
     EXPECT_EQ(lines[528], "1");     // cycles
     EXPECT_EQ(lines[538], "Cell");  // object name
-    EXPECT_EQ(station.editor.programFileLabel, path("saved.prg"));
+    EXPECT_EQ(station.editor.programFileLabel,
+              shortenPath(path("saved.prg"), kProgramLabelWidth, measureChars));
 }
 
 TEST_F(PrgFile, SavedFromOneChannelLoadsIntoAnother) {
@@ -99,6 +104,7 @@ TEST_F(PrgFile, LengthAndLineRules) {
         {"empty integer", [](auto& l) { l[543] = ""; }, false},
     };
     const auto good = savedLines();
+    ASSERT_EQ(good.size(), 544u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto lines = good;
@@ -117,6 +123,7 @@ TEST_F(PrgFile, LengthAndLineRules) {
 
 TEST_F(PrgFile, FailedLoadChangesNothing) {
     auto lines = savedLines();
+    ASSERT_EQ(lines.size(), 544u);
     lines[0] = "8";      // an early line that would have been taken
     lines[101] = "bad";  // unit line of step 10
     station.editor.programFileLabel = "old.prg";

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/cp1251.h"
+#include "scratch_dir.h"
 
 namespace vez {
 namespace {
@@ -63,13 +64,14 @@ TEST(TextLines, EveryLineEndsWithCrLf) {
 }
 
 TEST(TextFile, WritesReadsAndAppends) {
-    const std::string path = ::testing::TempDir() + "text_file_test.txt";
+    const testing::ScratchDir dir;
+    const std::string path = dir.file("text_file_test.txt");
     ASSERT_TRUE(writeTextFile(path, {"один", "два"}));
     ASSERT_TRUE(appendTextFile(path, {"три"}));
     EXPECT_EQ(readTextFile(path), (std::vector<std::string>{"один", "два", "три"}));
     EXPECT_EQ(std::filesystem::file_size(path), 16u);  // one byte a letter, CR LF each
     EXPECT_FALSE(readTextFile(path + ".missing"));
-    EXPECT_FALSE(writeTextFile(::testing::TempDir() + "no/such/dir/x.txt", {"x"}));
+    EXPECT_FALSE(writeTextFile(dir.file("no/such/dir/x.txt"), {"x"}));
 }
 
 }  // namespace

@@ -14,19 +14,13 @@
 #include "core/station.h"
 #include "program/editor.h"
 #include "recording/test_commands.h"
+#include "scratch_dir.h"
 
 namespace vez::testing {
 
 class RecordingTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vez_recording_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        setUpStation();
-    }
+    void SetUp() override { setUpStation(); }
     // A fresh station with channel 1's program set up.
     void setUpStation() {
         station = Station();
@@ -45,7 +39,6 @@ protected:
         setStep(0, 4, " 1 Разряд CC 1А до 3В или 10ч. ESR: Не измер.");
         setStep(1, 8, " 2 Релаксация в течение 30мин.");
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     TestProgram& program(int c = 0) {
         return station.programSet.programs[static_cast<std::size_t>(c)];
@@ -100,7 +93,8 @@ protected:
     }
 
     Station station;
-    std::filesystem::path dir_;
+    ScratchDir scratch_;
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 }  // namespace vez::testing

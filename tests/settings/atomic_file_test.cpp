@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/atomic_file.h"
+#include "scratch_dir.h"
 
 namespace vez {
 namespace {
@@ -20,28 +21,24 @@ std::string slurp(const fs::path& p) {
 }
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary) {
-    const fs::path dir = fs::temp_directory_path() / "vez_atomic_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
     const std::string path = (dir / "Settings.bin").string();
     ASSERT_TRUE(writeFileAtomically(path, std::string(10000, 'a')));
     ASSERT_TRUE(writeFileAtomically(path, "short\r\n"));
     EXPECT_EQ(slurp(path), "short\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    fs::remove_all(dir);
 }
 
 TEST(AtomicFile, AFailedWriteKeepsTheOldFile) {
-    const fs::path dir = fs::temp_directory_path() / "vez_atomic_ro";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
     const std::string path = (dir / "Settings.bin").string();
     ASSERT_TRUE(writeFileAtomically(path, "old"));
     // A directory in the way of the temporary file makes the write fail.
     fs::create_directory(path + ".tmp");
     EXPECT_FALSE(writeFileAtomically(path, "new"));
     EXPECT_EQ(slurp(path), "old");
-    fs::remove_all(dir);
 }
 
 }  // namespace

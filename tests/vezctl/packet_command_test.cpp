@@ -7,6 +7,7 @@
 #include "program/prg_file.h"
 #include "program/program_prepare.h"
 #include "run_vezctl.h"
+#include "scratch_dir.h"
 
 namespace vez {
 namespace {
@@ -14,7 +15,8 @@ namespace {
 const std::string kExample = std::string(VEZ_SOURCE_DIR) + "/examples/nimh-minus-du-charge.prg";
 
 TEST(VezctlPacket, PrintsThePacketOfTheProgramAsHexLines) {
-    const std::string err = ::testing::TempDir() + "vezctl_packet_err";
+    const testing::ScratchDir dir;
+    const std::string err = dir.file("vezctl_packet_err");
     const Result r = vezctl("packet --prg " + kExample + " --channel 4", err);
     ASSERT_EQ(r.status, 0) << slurp(err);
 
@@ -35,7 +37,8 @@ TEST(VezctlPacket, PrintsThePacketOfTheProgramAsHexLines) {
 }
 
 TEST(VezctlPacket, AnUnstartableProgramNamesItsFirstInvalidFieldAndPrintsNothing) {
-    const std::string dir = ::testing::TempDir();
+    const testing::ScratchDir scratch;
+    const std::string dir = scratch.path().string() + "/";
     auto lines = readTextFile(kExample);
     ASSERT_TRUE(lines.has_value());
     (*lines)[528] = "0";  // the cycle count

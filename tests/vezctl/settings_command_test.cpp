@@ -4,6 +4,7 @@
 
 #include "core/settings_file.h"
 #include "run_vezctl.h"
+#include "scratch_dir.h"
 
 namespace vez {
 namespace {
@@ -11,9 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(VezctlSettings, PreparesAWorkingDirectoryAndChangesItLater) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "vezctl_settings";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
     const std::string err = (dir / "err").string();
     const std::string prg = std::string(VEZ_SOURCE_DIR) + "/examples/li-ion-cc-cv-cycle.prg";
     ASSERT_EQ(vezctl("settings --dir " + dir.string() + " --host 10.1.2.3 --prg " + prg +
