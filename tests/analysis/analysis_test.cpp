@@ -53,6 +53,9 @@ TEST_F(AnalysisTest, CycleFiguresFollowTheCellInEveryTimeFormat) {
         cell.timeFormat = format;
         const TestAnalysis a = analyze(cell);
         SCOPED_TRACE(format);
+        const double drop = cell.amps * cell.ohms;
+        const double dischargeVolts = test::kSyntheticMeanOcv - drop;
+        const double chargeVolts = test::kSyntheticMeanOcv + drop;
         EXPECT_TRUE(a.problems.empty());
         ASSERT_EQ(a.cycles.size(), 4u);
         for (std::size_t k = 0; k < a.cycles.size(); ++k) {
@@ -60,11 +63,13 @@ TEST_F(AnalysisTest, CycleFiguresFollowTheCellInEveryTimeFormat) {
             EXPECT_EQ(c.cycle, static_cast<long long>(k + 1));
             EXPECT_NEAR(c.dischargeAh, truth_.dischargeAh[k], 2e-6);
             EXPECT_NEAR(c.chargeAh, truth_.chargeAh[k], 2e-6);
-            EXPECT_NEAR(*c.coulombicEfficiency, 1.0, 1e-4);
-            // The discharge runs 2 I R below the charge.
-            EXPECT_LT(*c.energyEfficiency, 1.0);
-            EXPECT_NEAR(*c.retention, truth_.dischargeAh[k] / truth_.dischargeAh[0], 1e-4);
-            EXPECT_NEAR(*c.meanDischargeVolts, 3.5 - 0.1 * 0.05, 0.01);
+            // The same charge moves both ways, I R below and I R above the mean voltage at
+            // rest. The files keep a discharge's ~45 mAh to 4 decimals and its ~160 mWh to 3,
+            // which is 1e-6 of the ratios and 1e-5 V of the mean voltage at most.
+            EXPECT_NEAR(*c.coulombicEfficiency, 1.0, 3e-6);
+            EXPECT_NEAR(*c.retention, truth_.dischargeAh[k] / truth_.dischargeAh[0], 3e-6);
+            EXPECT_NEAR(*c.meanDischargeVolts, dischargeVolts, 2e-5);
+            EXPECT_NEAR(*c.energyEfficiency, dischargeVolts / chargeVolts, 1e-5);
             EXPECT_NEAR(*c.esr, cell.ohms, 1e-9);
             // The jumps at the rests' ends and starts show the series resistance too.
             EXPECT_NEAR(c.esrCharge.value_or(0), cell.ohms, cell.ohms * 0.05);

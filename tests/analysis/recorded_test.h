@@ -35,6 +35,10 @@ inline double syntheticOcv(double soc) {
     return 3.52 + 1.2 * (soc - 0.6);
 }
 inline constexpr double kSyntheticFlatFrom = 3.48, kSyntheticFlatTo = 3.52;
+// Averaged over the charge, empty to full: 3.24 V over the first 40 %, 3.5 V over the flat
+// stretch, 3.76 V over the last 40 %. A full discharge at I gives up its charge at this less
+// I R on average, a full charge takes it at this plus I R.
+inline constexpr double kSyntheticMeanOcv = 0.4 * 3.24 + 0.2 * 3.5 + 0.4 * 3.76;
 
 struct SyntheticTruth {
     long long points = 0;
