@@ -1,11 +1,13 @@
 #pragma once
 // Runs the vezctl program as the operator does, for the command tests.
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace vez {
@@ -26,6 +28,62 @@ inline Result vezctl(const std::string& args, const std::string& errPath) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+// vezctl running beside the test, its standard output read line by line as it prints,
+// so that a test can act on what it has reached (Ctrl-C once a run is under way).
+class VezctlProcess {
+public:
+    // Starts vezctl with its standard error in `errPath`.
+    VezctlProcess(const std::string& args, const std::string& errPath) {
+        // The shell names its own process and becomes vezctl in it.
+        const std::string command =
+            "echo $$; exec " + std::string(VEZCTL_PATH) + " " + args + " 2>" + errPath;
+        out_ = ::popen(command.c_str(), "r");
+        if (const auto pid = nextLine()) pid_ = std::stoi(*pid);
+    }
+    ~VezctlProcess() {
+        if (!out_) return;
+        send(SIGKILL);
+        wait();
+    }
+    VezctlProcess(const VezctlProcess&) = delete;
+    VezctlProcess& operator=(const VezctlProcess&) = delete;
+
+    // The next line it printed, without its line end; nullopt once its output has ended.
+    std::optional<std::string> nextLine() {
+        std::string line;
+        char buf[4096];
+        while (out_ && std::fgets(buf, sizeof buf, out_)) {
+            line += buf;
+            if (line.back() == '\n') {
+                line.pop_back();
+                return line;
+            }
+        }
+        return line.empty() ? std::nullopt : std::optional(line);
+    }
+    // Ctrl-C.
+    void interrupt() const { send(SIGINT); }
+    // Reads what it prints until it ends: that output and its exit status (-1 when a
+    // signal ended it).
+    Result wait() {
+        Result r;
+        while (const auto line = nextLine()) r.out += *line + "\n";
+        const int st = out_ ? ::pclose(out_) : -1;
+        out_ = nullptr;
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+
+private:
+    // Never to pid 0, which would be the test's own process group.
+    void send(int number) const {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+
+    FILE* out_ = nullptr;
+    pid_t pid_ = 0;
+};
 
 inline std::string slurp(const std::string& path) {
     std::ifstream in(path);
