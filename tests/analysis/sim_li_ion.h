@@ -9,13 +9,9 @@
 #include <map>
 #include <string>
 
-#include "program/editor.h"
+#include "operator_run.h"
 #include "program/prg_file.h"
-#include "program/program_prepare.h"
-#include "recording/test_commands.h"
-#include "result_files_check.h"
 #include "sim/cell.h"
-#include "sim_bench.h"
 
 namespace vez::test {
 
@@ -45,22 +41,14 @@ inline void recordLiIonTest(const std::string& path, int cycles, SimTest& out) {
     SimBench bench(config, out.cell);
     Station& s = bench.station;
     installRecording(s);
-    ASSERT_TRUE(
-        loadProgramInto(s, 0, std::string(VEZ_SOURCE_DIR) + "/examples/li-ion-cc-cv-cycle.prg"));
+    ASSERT_TRUE(loadProgramInto(s, 0, examplePath("li-ion-cc-cv-cycle.prg")));
     TestProgram& p = s.programSet.programs[0];
     saveEveryCycle(p, std::to_string(cycles), kDataPeriod02s);
     for (ProgramStep& step : p.steps) {
         if (step.value1Text == "30" && step.value2Text.empty()) step.value1Text = "1";
     }
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
-    showProgram(s, 0);
-    chooseResultFile(s, path);
-    ASSERT_TRUE(prepareProgram(s, 0).startable());
-    startTest(s, "15.12.2026 10:00:00");
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].hasRun; }, 5000));
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[0].mode == 2; }, 900'000));
-    stopTest(s, 0, "15.12.2026 11:00:00");
-    ASSERT_TRUE(bench.advanceUntil([&] { return p.rawFileName.empty(); }, 120'000));
+    ASSERT_NO_FATAL_FAILURE(startTestInto(bench, 0, path));
+    ASSERT_NO_FATAL_FAILURE(finishTest(bench, 0));
     for (const sim::StepTotals& t : bench.truth.steps) {
         CycleTruth& c = out.cycles[t.cycle];
         (t.chargeAh > 0 ? c.chargeAh : c.dischargeAh) += std::fabs(t.chargeAh);

@@ -17,9 +17,8 @@
 #include "program/program_prepare.h"
 #include "recording/raw_columns.h"
 #include "recording/test_commands.h"
-#include "result_files_check.h"
+#include "operator_run.h"
 #include "scratch_dir.h"
-#include "sim_bench.h"
 
 namespace vez {
 namespace {
@@ -80,16 +79,8 @@ protected:
     }
 
     // "Файл..." and "Пуск" on channel c, until the analyzer runs it.
-    void start(int c) {
-        Station& s = station();
-        s.programSet.selected = c;
-        showProgram(s, c);
-        chooseResultFile(s, dir.file("cell.txt"));
-        const ProgramCheck check = prepareProgram(s, c);
-        ASSERT_TRUE(check.startable()) << check.firstInvalid;
-        startTest(s, "15.12.2026 10:00:00");
-        ASSERT_TRUE(bench->advanceUntil([&] { return s.channels[c].hasRun; }, 5000));
-    }
+    void start(int c) { test::startTestInto(*bench, c, dir.file("cell.txt")); }
+    test::CurrentScales scales(int c) { return test::currentScales(station().deviceSteps[c]); }
 
     // "Стоп", then the channel idle, its points fetched and its files let go.
     void stopAndDrain(int c) {
@@ -170,7 +161,7 @@ TEST_F(AnalyzerConditions, MemoryOverflowWhileDisconnectedKeepsTheNewestPointsAn
     // Before the link closed: the points then written, and perhaps the frame then in flight.
     std::size_t before = 0;
     while (before < rawPoints.size() && before < truth.size() &&
-           test::holdsPoint(rawPoints[before], truth[before])) {
+           test::holdsPoint(rawPoints[before], truth[before], scales(c))) {
         ++before;
     }
     EXPECT_GE(before, static_cast<std::size_t>(written));
@@ -178,7 +169,7 @@ TEST_F(AnalyzerConditions, MemoryOverflowWhileDisconnectedKeepsTheNewestPointsAn
     // After it: from the oldest record the analyzer still had to the end of the test.
     ASSERT_EQ(rawPoints.size(), before + (truth.size() - oldest));
     for (std::size_t i = before; i < rawPoints.size(); ++i) {
-        ASSERT_TRUE(test::holdsPoint(rawPoints[i], truth[oldest + (i - before)]))
+        ASSERT_TRUE(test::holdsPoint(rawPoints[i], truth[oldest + (i - before)], scales(c)))
             << "line " << i << ", record " << oldest + (i - before);
     }
     EXPECT_EQ(rawPoints.back().mnemonic, "END");
@@ -229,7 +220,7 @@ TEST_P(LimitEndsTheTest, PanelShowsTheLimitAndTheFilesEndWithIt) {
     ASSERT_FALSE(truth.points.empty());
     EXPECT_EQ(truth.points.back().mode, lc.ends.mode);
     const auto rawPoints = raw();
-    test::expectRawMatchesTruth(rawPoints, truth.points, c);
+    test::expectRawMatchesTruth(rawPoints, truth.points, c, scales(c));
     ASSERT_GE(rawPoints.size(), 2u);
     EXPECT_EQ(rawPoints.back().mnemonic, lc.ends.mnemonic);
     EXPECT_NE(rawPoints[rawPoints.size() - 2].mnemonic, lc.ends.mnemonic)
@@ -317,7 +308,7 @@ TEST_F(AnalyzerConditions, MasterRunsItsSlavesInParallelAndRecordsForTheGroup) {
     EXPECT_NEAR((charge.back().voltage - charge.front().voltage) / seconds, 1.5 / 50, 0.003);
 
     const auto rawPoints = raw();
-    test::expectRawMatchesTruth(rawPoints, truth.points, c);
+    test::expectRawMatchesTruth(rawPoints, truth.points, c, scales(c));
     test::expectStepTotalsMatch(rawPoints, truth.steps, c, 4);
     int charging = 0;
     for (const std::string& line : lines("cell-00000001.txt")) {

@@ -1,19 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "program/editor.h"
-#include "program/groups.h"
+#include "operator_run.h"
 #include "program/prg_file.h"
-#include "program/program_prepare.h"
-#include "recording/test_commands.h"
-#include "result_files_check.h"
-#include "sim_bench.h"
+#include "scratch_dir.h"
 
 namespace vez {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Faults {
     const char* name;
@@ -22,22 +14,13 @@ struct Faults {
 
 void PrintTo(const Faults& f, std::ostream* os) { *os << f.name; }
 
-class RecordingWithSimulator : public ::testing::TestWithParam<Faults> {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("vez_rec_e2e_" + std::to_string(::getpid()) + "_" +
-                                           std::string(GetParam().name));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-};
+class RecordingWithSimulator : public ::testing::TestWithParam<Faults> {};
 
 // A five-cycle supercapacitor test recorded the way the operator runs one: every point
 // the analyzer stored lands in the RAW parts once, in order, and each step's charge and
-// energy agree with the analyzer's own integration.
+// energy agree with the analyzer's own integration; every step and cycle has its CLK line.
 TEST_P(RecordingWithSimulator, RawPartsHoldEveryStoredPointOnceWithTheirChargeAndEnergy) {
+    const testing::ScratchDir dir;
     auto config = test::simConfig("127.0.0.2");
     config.speed = 20;
     config.faults = GetParam().faults;
@@ -45,31 +28,13 @@ TEST_P(RecordingWithSimulator, RawPartsHoldEveryStoredPointOnceWithTheirChargeAn
     Station& s = bench.station;
     installRecording(s);
     const int c = 0;
-    ASSERT_TRUE(loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg"));
-    TestProgram& p = s.programSet.programs[c];
-    test::saveEveryCycle(p, "5", 0);  // every sample, for a faithful integration
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
+    ASSERT_TRUE(loadProgramInto(s, c, test::examplePath("supercap-esr-cycle.prg")));
+    test::saveEveryCycle(s.programSet.programs[c], "5", 0);  // every sample, for a faithful integration
+    ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, dir.file("cap.txt")));
+    ASSERT_NO_FATAL_FAILURE(test::finishTest(bench, c));
 
-    s.programSet.selected = c;
-    showProgram(s, c);
-    chooseResultFile(s, (dir / "cap.txt").string());
-    ASSERT_FALSE(p.rawFileName.empty());
-    ASSERT_TRUE(prepareProgram(s, c).startable());
-    startTest(s, "15.12.2026 10:00:00");
-    EXPECT_GT(s.requests.programRepeats, 0);
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].hasRun; }, 5000));
-    // The test ends in the analyzer; "Стоп" brings the finished channel to idle, and the
-    // end-of-test check lets the files go once every point is fetched.
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].mode == 2; }, 900'000))
-        << "mode " << int(s.channels[c].mode) << " cycle " << s.channels[c].cycle;
-    stopTest(s, c, "15.12.2026 11:00:00");
-    ASSERT_TRUE(bench.advanceUntil([&] { return p.rawFileName.empty(); }, 120'000));
-
-    const auto raw = test::readRawParts(dir, "cap", 0);
-    ASSERT_GT(raw.size(), 1000u);
-    test::expectRawMatchesTruth(raw, bench.truth.points, c);
-    test::expectStepTotalsMatch(raw, bench.truth.steps, c);
-    EXPECT_TRUE(fs::exists(dir / "cap-CLK.txt"));
+    const auto raw = test::expectResultFilesMatchTruth(bench, dir.path(), "cap", c);
+    EXPECT_GT(raw.size(), 1000u);
     EXPECT_TRUE(s.messages.empty()) << s.messages.pending().front().text;
 }
 

@@ -3,14 +3,11 @@
 #include <filesystem>
 
 #include "core/settings_file.h"
-#include "program/editor.h"
+#include "operator_run.h"
 #include "program/prg_file.h"
-#include "program/program_prepare.h"
 #include "recording/checkpoint.h"
 #include "recording/result_files.h"
-#include "recording/test_commands.h"
-#include "result_files_check.h"
-#include "sim_bench.h"
+#include "scratch_dir.h"
 
 namespace vez {
 namespace {
@@ -27,9 +24,8 @@ enum class Stop { Closed, Killed };
 class RestartDuringATest : public ::testing::TestWithParam<Stop> {};
 
 TEST_P(RestartDuringATest, RecordingGoesOnWithoutLosingOrRepeatingAPoint) {
-    const fs::path dir = fs::temp_directory_path() / ("vez_restart_" + std::to_string(::getpid()) + "_" + std::to_string(static_cast<int>(GetParam())));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
     auto config = test::simConfig("127.0.0.2");
     config.speed = 20;
     test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
@@ -47,16 +43,10 @@ TEST_P(RestartDuringATest, RecordingGoesOnWithoutLosingOrRepeatingAPoint) {
         Station& s = bench.station;
         startUp(s);
         s.messages = MessageQueue();  // no settings file yet: the two start-up messages
-        ASSERT_TRUE(loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg"));
+        ASSERT_TRUE(loadProgramInto(s, c, test::examplePath("supercap-esr-cycle.prg")));
         for (TestProgram& each : s.programSet.programs) each.master = true;  // no groups
-        TestProgram& p = s.programSet.programs[c];
-        test::saveEveryCycle(p, "6", 1);
-        ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
-        s.programSet.selected = c;
-        showProgram(s, c);
-        chooseResultFile(s, (dir / "cap.txt").string());
-        ASSERT_TRUE(prepareProgram(s, c).startable());
-        startTest(s, "15.12.2026 10:00:00");
+        test::saveEveryCycle(s.programSet.programs[c], "6", 1);
+        ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, (dir / "cap.txt").string()));
         if (GetParam() == Stop::Killed) {
             ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].cycle >= 2; }, 600'000));
             saveSettings(s);
@@ -76,17 +66,11 @@ TEST_P(RestartDuringATest, RecordingGoesOnWithoutLosingOrRepeatingAPoint) {
     Station& s = bench.station;
     EXPECT_TRUE(s.messages.empty()) << s.messages.pending().front().text;
     ASSERT_FALSE(s.programSet.programs[c].rawFileName.empty()) << "the test goes on";
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].mode == 2; }, 900'000));
-    stopTest(s, c, "15.12.2026 12:00:00");
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.programSet.programs[c].rawFileName.empty(); },
-                                   120'000));
+    ASSERT_NO_FATAL_FAILURE(test::finishTest(bench, c));
 
-    const auto raw = test::readRawParts(dir, "cap", 0);
-    ASSERT_GT(raw.size(), 500u);
-    test::expectRawMatchesTruth(raw, bench.truth.points, c);
-    test::expectStepTotalsMatch(raw, bench.truth.steps, c);
+    const auto raw = test::expectResultFilesMatchTruth(bench, dir, "cap", c);
+    EXPECT_GT(raw.size(), 500u);
     EXPECT_TRUE(fs::exists(dir / "cap-00000006.txt"));
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, RestartDuringATest, ::testing::Values(Stop::Closed, Stop::Killed),

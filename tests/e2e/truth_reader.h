@@ -25,11 +25,12 @@ inline TruthRecord readTruthFile(const std::filesystem::path& path) {
     while (std::getline(in, line)) {
         if (line.size() < 2 || (line[0] != 'P' && line[0] != 'S')) continue;
         std::istringstream s(line.substr(2));
-        int channel = 0, step = 0, mode = 0;
+        int channel = 0, step = 0, mode = 0, range = 0;
         if (line[0] == 'P') {
             sim::MeasuredPoint p;
             double time = 0;
-            s >> channel >> p.cycle >> step >> mode >> time >> p.voltage >> p.current >> p.esr;
+            s >> channel >> p.cycle >> step >> mode >> time >> p.voltage >> p.current >> p.esr >> range;
+            p.range = static_cast<std::uint8_t>(range);
             p.channel = static_cast<std::uint8_t>(channel);
             p.stepIndex = static_cast<std::uint8_t>(step);
             p.mode = static_cast<std::uint8_t>(mode);

@@ -12,8 +12,11 @@
 
 #include "core/station.h"
 #include "core/text_file.h"
+#include "clk_check.h"
 #include "program/prg_file.h"
+#include "program/program_prepare.h"
 #include "result_files_check.h"
+#include "scratch_dir.h"
 #include "sim_process.h"
 #include "truth_reader.h"
 
@@ -22,24 +25,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The supercapacitor example cut to five cycles, a point every 0.1 s, every cycle saved.
-std::string fiveCycleProgram(const fs::path& dir) {
-    Station s;
+// The supercapacitor example cut to five cycles, a point every 0.1 s, every cycle saved,
+// written to `path`; the station holds it as prepared for channel 1.
+bool writeFiveCycleProgram(Station& s, const std::string& path) {
     const std::string example = std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg";
-    if (!loadProgramInto(s, 0, example)) return {};
+    if (!loadProgramInto(s, 0, example)) return false;
     TestProgram& p = s.programSet.programs[0];
     test::saveEveryCycle(p, "5", 1);
-    const std::string path = (dir / "five.prg").string();
-    writeTextFile(path, programFileLines(p));
-    return path;
+    return writeTextFile(path, programFileLines(p)) && prepareProgram(s, 0).firstInvalid.empty();
 }
 
 TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
-    const fs::path dir = fs::temp_directory_path() / ("vez_vezctl_run_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string prg = fiveCycleProgram(dir);
-    ASSERT_FALSE(prg.empty());
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string prg = (dir / "five.prg").string();
+    Station program;
+    ASSERT_TRUE(writeFiveCycleProgram(program, prg));
     test::SimProcess sim({"--speed", "200", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
     ASSERT_GT(sim.port(), 0);
 
@@ -55,8 +56,11 @@ TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
     const test::TruthRecord truth = test::readTruthFile(dir / "truth.txt");
     const auto raw = test::readRawParts(dir, "cap", 0);
     ASSERT_GT(raw.size(), 1000u);
-    test::expectRawMatchesTruth(raw, truth.points, 0);
+    const test::CurrentScales scales = test::currentScales(program.deviceSteps[0]);
+    test::expectRawMatchesTruth(raw, truth.points, 0, scales);
     test::expectStepTotalsMatch(raw, truth.steps, 0);
+    test::expectClkMatchesTruth(dir / "cap-CLK.txt", truth.points, 0, scales,
+                                program.programSet.programs[0].cycleFileMode == 0);
     // The progress counts the points written, not every decode of a frame sent again.
     const auto progress = *readTextFile((dir / "progress.txt").string());
     long printed = -1;
@@ -68,8 +72,6 @@ TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
                                        [](const sim::MeasuredPoint& p) { return p.channel == 0; });
     EXPECT_EQ(printed, written);
     EXPECT_TRUE(fs::exists(dir / "cap-00000005.txt"));
-    EXPECT_TRUE(fs::exists(dir / "cap-CLK.txt"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,13 +5,10 @@
 
 #include <filesystem>
 
-#include "program/editor.h"
+#include "operator_run.h"
 #include "program/prg_file.h"
-#include "program/program_prepare.h"
 #include "recording/result_files.h"
-#include "recording/test_commands.h"
-#include "result_files_check.h"
-#include "sim_bench.h"
+#include "scratch_dir.h"
 
 namespace vez {
 namespace {
@@ -19,25 +16,18 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WriteFailure, AFullDiskFor30DeviceSecondsLosesNoPoint) {
-    const fs::path dir = fs::temp_directory_path() / ("vez_full_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
     auto config = test::simConfig("127.0.0.2");
     config.speed = 20;
     test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
     Station& s = bench.station;
     installRecording(s);
     const int c = 0;
-    ASSERT_TRUE(
-        loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg"));
+    ASSERT_TRUE(loadProgramInto(s, c, test::examplePath("supercap-esr-cycle.prg")));
     TestProgram& p = s.programSet.programs[c];
     test::saveEveryCycle(p, "3", 0);
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.device.linkUp; }, 2000));
-    s.programSet.selected = c;
-    showProgram(s, c);
-    chooseResultFile(s, (dir / "cap.txt").string());
-    ASSERT_TRUE(prepareProgram(s, c).startable());
-    startTest(s, "15.12.2026 10:00:00");
+    ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, (dir / "cap.txt").string()));
     ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].pointsWritten > 200; }, 60'000));
 
     // The running part now leads to a device that takes nothing: a full disk.
@@ -56,14 +46,9 @@ TEST(WriteFailure, AFullDiskFor30DeviceSecondsLosesNoPoint) {
 
     fs::remove(part);
     fs::rename(kept, part);
-    ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[c].mode == 2; }, 900'000));
-    stopTest(s, c, "15.12.2026 11:00:00");
-    ASSERT_TRUE(bench.advanceUntil([&] { return p.rawFileName.empty(); }, 120'000));
-    const auto raw = test::readRawParts(dir, "cap", 0);
-    test::expectRawMatchesTruth(raw, bench.truth.points, c);
-    test::expectStepTotalsMatch(raw, bench.truth.steps, c);
+    ASSERT_NO_FATAL_FAILURE(test::finishTest(bench, c));
+    test::expectResultFilesMatchTruth(bench, dir, "cap", c);
     EXPECT_TRUE(s.messages.empty()) << s.messages.pending().front().text;
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // The soak: all eight channels of vez-sim at high speed, recorded by `vezctl record` through
 // dropped and silent connections, foreign bytes, split frames, a device clock restart, the
 // recorder killed with SIGKILL and started again, and the result directory out of reach for
-// a while. Afterwards every RAW line is held against the simulator's truth and every CLK step
-// line against its RAW lines. VEZ_SOAK_SECONDS sets the length (30 by default, as the default
-// suite runs it), VEZ_SOAK_SEED the moments of the faults.
+// a while. Afterwards every RAW and CLK line is held against the simulator's truth, every kind
+// of fault must have fired, and the recorder must have caught up by the stop. VEZ_SOAK_SECONDS
+// sets the length (30 by default, as the default suite runs it), VEZ_SOAK_SEED the moments of
+// the faults.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,14 +21,16 @@
 
 #include "core/number_text.h"
 #include "core/settings_file.h"
+#include "e2e/clk_check.h"
+#include "e2e/recorder_process.h"
 #include "e2e/result_files_check.h"
 #include "e2e/sim_process.h"
 #include "e2e/truth_reader.h"
 #include "program/choice_lists.h"
 #include "program/editor.h"
 #include "program/prg_file.h"
+#include "program/program_prepare.h"
 #include "recording/save_rule.h"
-#include "e2e/recorder_process.h"
 
 namespace vez {
 namespace {
@@ -49,6 +53,7 @@ struct ChannelPlan {
     const char* cell;
     const char* program;
     int dataPeriod;  // index into the data period list: 6 = 5 s, 7 = 10 s
+    double periodSeconds;
     int saveEvery;   // index into the "every n" list
     bool saveLog;
     // Whether the data period follows the current: 5 s points cannot integrate 5 s pulses,
@@ -56,21 +61,28 @@ struct ChannelPlan {
     bool resolvesCurrent = true;
 };
 constexpr std::array<ChannelPlan, kChannels> kPlans = {{
-    {"supercap", "supercap-esr-cycle.prg", 7, 0, false},
-    {"supercap", "supercap-esr-cycle.prg", 7, 12, true},
-    {"li-ion", "pulse-discharge.prg", 6, 1, false, false},
-    {"supercap", "supercap-esr-cycle.prg", 7, 2, true},
-    {"li-ion", "li-ion-cc-cv-cycle.prg", 6, 0, false},
-    {"supercap", "supercap-esr-cycle.prg", 7, 12, true},
-    {"nimh", "nimh-minus-du-charge.prg", 6, 0, true},
-    {"supercap", "supercap-esr-cycle.prg", 7, 2, false},
+    {"supercap", "supercap-esr-cycle.prg", 7, 10, 0, false},
+    {"supercap", "supercap-esr-cycle.prg", 7, 10, 12, true},
+    {"li-ion", "pulse-discharge.prg", 6, 5, 1, false, false},
+    {"supercap", "supercap-esr-cycle.prg", 7, 10, 2, true},
+    {"li-ion", "li-ion-cc-cv-cycle.prg", 6, 5, 0, false},
+    {"supercap", "supercap-esr-cycle.prg", 7, 10, 12, true},
+    {"nimh", "nimh-minus-du-charge.prg", 6, 5, 0, true},
+    {"supercap", "supercap-esr-cycle.prg", 7, 10, 2, false},
 }};
 
 int everyN(const ChannelPlan& plan) {
     return static_cast<int>(parseInteger(entryOf(kSaveEveryNames, plan.saveEvery)).value_or(1));
 }
 
-void writeSettings(const fs::path& dir, const std::string& address) {
+// What the checks need to know of a channel's program as the workstation prepared it.
+struct ChannelSetup {
+    test::CurrentScales scales;
+    bool clkPerStep = true;
+};
+
+void writeSettings(const fs::path& dir, const std::string& address,
+                   std::array<ChannelSetup, kChannels>& setups) {
     Station s;
     applyDesignDefaults(s);
     s.app.settingsDir = dir.string();
@@ -87,6 +99,9 @@ void writeSettings(const fs::path& dir, const std::string& address) {
         p.timeFormat = 0;
         p.dataPeriod = plan.dataPeriod;
         p.cycleFileOn = true;
+        ASSERT_TRUE(prepareProgram(s, c).firstInvalid.empty()) << plan.program;
+        setups[static_cast<std::size_t>(c)] = {
+            test::currentScales(s.deviceSteps[static_cast<std::size_t>(c)]), p.cycleFileMode == 0};
     }
     showProgram(s, 0);
     s.app.ready = true;
@@ -114,31 +129,47 @@ std::vector<sim::StepTotals> takenSteps(const std::vector<sim::StepTotals>& step
 
 struct Tally {
     long points = 0, lost = 0, duplicated = 0, corrupted = 0, pending = 0, cycles = 0;
-    long clkLines = 0;
+    long clkLines = 0, clkMissing = 0, clkWrong = 0;
+    void add(const Tally& t) {
+        points += t.points;
+        lost += t.lost;
+        duplicated += t.duplicated;
+        corrupted += t.corrupted;
+        pending += t.pending;
+        cycles += t.cycles;
+        clkLines += t.clkLines;
+        clkMissing += t.clkMissing;
+        clkWrong += t.clkWrong;
+    }
 };
 
 // The RAW lines of a channel against the points the save rule keeps, in order. Points at
-// the end that were not yet taken when the recorder stopped are pending, not lost.
-void compareRaw(const std::vector<test::RawPoint>& raw, const std::vector<sim::MeasuredPoint>& kept,
-                Tally& tally) {
+// the end that were not yet taken when the recorder stopped are pending, not lost. How many
+// of the kept points the lines reached.
+std::size_t compareRaw(const std::vector<test::RawPoint>& raw,
+                       const std::vector<sim::MeasuredPoint>& kept,
+                       const test::CurrentScales& scales, Tally& tally) {
+    const auto holds = [&](const test::RawPoint& r, const sim::MeasuredPoint& t) {
+        return test::holdsPoint(r, t, scales);
+    };
     constexpr std::size_t kLookAhead = 4096;
     std::size_t j = 0;
     for (const test::RawPoint& r : raw) {
         ++tally.points;
-        if (j < kept.size() && test::holdsPoint(r, kept[j])) {
+        if (j < kept.size() && holds(r, kept[j])) {
             ++j;
             continue;
         }
         bool again = false;
         for (std::size_t back = 1; back <= std::min<std::size_t>(j, 64) && !again; ++back) {
-            again = test::holdsPoint(r, kept[j - back]);
+            again = holds(r, kept[j - back]);
         }
         if (again) {
             ++tally.duplicated;
             continue;
         }
         std::size_t ahead = j;
-        while (ahead < std::min(kept.size(), j + kLookAhead) && !test::holdsPoint(r, kept[ahead])) ++ahead;
+        while (ahead < std::min(kept.size(), j + kLookAhead) && !holds(r, kept[ahead])) ++ahead;
         if (ahead < kept.size() && ahead < j + kLookAhead) {
             tally.lost += static_cast<long>(ahead - j);
             j = ahead + 1;
@@ -148,33 +179,7 @@ void compareRaw(const std::vector<test::RawPoint>& raw, const std::vector<sim::M
     }
     tally.pending += static_cast<long>(kept.size() - j);
     if (j > 0) tally.cycles = kept[j - 1].cycle;
-}
-
-// Every CLK step line carries its step's charge and energy exactly as the step's last RAW
-// line does, and no step or cycle line comes twice.
-void compareClk(const fs::path& clk, const std::vector<test::RawPoint>& raw, Tally& tally) {
-    std::map<std::pair<long, long>, const test::RawPoint*> last;
-    for (const test::RawPoint& r : raw) last[{r.cycle, r.step}] = &r;
-    const auto lines = readTextFile(clk.string());
-    ASSERT_TRUE(lines) << clk;
-    std::set<std::pair<long, long>> seen;
-    for (const std::string& line : *lines) {
-        const auto cycle = readInteger(line, kCycleColumn);
-        if (!cycle || isColumnHeader(line)) continue;
-        const bool general = columnText(line, kGeneralMarkColumn) == kGeneralMark;
-        const auto step = general ? std::optional<long long>(0) : readInteger(line, kStepColumn);
-        if (!step) continue;
-        ++tally.clkLines;
-        if (!seen.insert({*cycle, *step}).second) ++tally.duplicated;
-        if (general) continue;
-        const auto it = last.find({*cycle, *step});
-        const auto q = readNumber(line, kChargeColumn);
-        const auto e = readNumber(line, kEnergyColumn);
-        // A step line of the cycle under way comes before its RAW part's last line.
-        if (it == last.end() || !q || !e || *q != it->second->charge || *e != it->second->energy) {
-            ++tally.corrupted;
-        }
-    }
+    return j;
 }
 
 class Soak : public ::testing::Test {
@@ -212,17 +217,30 @@ protected:
     std::string log_;
 };
 
+// The faults the simulator says it injected: "..., dropped N, silent N, foreign bytes N,
+// split frames N, clock restarts N".
+std::map<std::string, long> injectedFaults(const std::string& summary) {
+    std::map<std::string, long> counts;
+    for (const char* kind : {"dropped", "silent", "foreign bytes", "split frames", "clock restarts"}) {
+        const auto at = summary.find(std::string(kind) + " ");
+        counts[kind] = at == std::string::npos
+                           ? -1
+                           : std::strtol(summary.c_str() + at + std::strlen(kind) + 1, nullptr, 10);
+    }
+    return counts;
+}
+
 TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     const long seconds = envNumber("VEZ_SOAK_SECONDS", 30);
     const auto seed = static_cast<std::uint32_t>(envNumber("VEZ_SOAK_SEED", 1));
-    writeSettings(settings_, "127.0.0.2");
+    std::array<ChannelSetup, kChannels> setups;
+    writeSettings(settings_, "127.0.0.2", setups);
     if (HasFatalFailure()) return;
 
     // Faults of the simulator, per connection: the connections are dropped and fall silent by
-    // turns, every few seconds, well within the recorder's own restarts; the clock restarts
-    // once, halfway.
-    const long frames = 800;
-    // The faults begin once the warm-up is over; the clock restarts halfway through them.
+    // turns, after a second or two of frames, well within the recorder's own restarts; the
+    // clock restarts once, halfway through the faults. The link is clean for the catch-up.
+    const long frames = 300;
     const double restartAt = kWarmUpSeconds + seconds / 2.0 * kSpeed;
     const auto simStarted = Clock::now();
     const fs::path truthPath = root_ / "truth.txt";
@@ -231,9 +249,10 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     test::SimProcess sim({"--speed", std::to_string(kSpeed), "--warm-up",
                           std::to_string(kWarmUpSeconds), "--cells", cells, "--truth",
                           truthPath.string(), "--seed", std::to_string(seed), "--drop-after",
-                          std::to_string(frames), "--silent-after", std::to_string(frames * 3 / 2),
+                          std::to_string(frames), "--silent-after", std::to_string(frames),
                           "--foreign-bytes", "5", "--split-every", "7", "--restart-clock-at",
-                          std::to_string(restartAt)});
+                          std::to_string(restartAt), "--link-faults-for",
+                          std::to_string(kWarmUpSeconds + seconds)});
     const std::vector<std::string> base = {"--dir", settings_.string(), "--port",
                                            std::to_string(sim.port())};
     std::string starts;
@@ -252,7 +271,9 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     ASSERT_TRUE(logSays("channel 8 started"));
     std::this_thread::sleep_until(simStarted + std::chrono::seconds(kWarmUpSeconds));
 
-    // The faults of the workstation's side, at moments drawn from the seed.
+    // The faults of the workstation's side by turns, a kill and then the result directory out
+    // of reach, at moments drawn from the seed; between two kills a connection lives long
+    // enough to be dropped or to fall silent.
     std::mt19937 random(seed);
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
@@ -261,8 +282,8 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     long peakKb = 0;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pick(2000, 6000)));
-        if (pick(0, 1) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pick(2000, 4000)));
+        if ((kills + outages) % 2 == 0) {
             peakKb = std::max(peakKb, recorder->peakKb());
             recorder->kill();
             ++kills;
@@ -271,12 +292,13 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
         } else {
             takeResultsAway();
             ++outages;
-            std::this_thread::sleep_for(std::chrono::milliseconds(pick(1000, 4000)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(pick(1000, 3000)));
             bringResultsBack();
         }
     }
     // A last while without faults for the recorder to catch up, then a clean stop.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    constexpr int kCatchUpSeconds = 5;
+    std::this_thread::sleep_for(std::chrono::seconds(kCatchUpSeconds));
     peakKb = std::max(peakKb, recorder->peakKb());
     EXPECT_EQ(recorder->stop(), 0);
     const std::string simSummary = sim.stop();
@@ -286,47 +308,71 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     int stepsCompared = 0;
     for (int c = 0; c < kChannels; ++c) {
         const ChannelPlan& plan = kPlans[static_cast<std::size_t>(c)];
+        const ChannelSetup& setup = setups[static_cast<std::size_t>(c)];
         const std::string name = "ch" + std::to_string(c + 1);
-        std::vector<sim::MeasuredPoint> kept;
+        const auto saved = [&](long cycle) {
+            return isCycleSaved(static_cast<std::uint32_t>(cycle), kCycles, everyN(plan), plan.saveLog);
+        };
+        std::vector<sim::MeasuredPoint> all, kept;
+        std::vector<long> keptAt;  // each kept point's index in `all`
         for (const sim::MeasuredPoint& p : truth.points) {
-            if (p.channel == c && isCycleSaved(p.cycle, kCycles, everyN(plan), plan.saveLog)) {
+            if (p.channel != c) continue;
+            all.push_back(p);
+            if (saved(p.cycle)) {
                 kept.push_back(p);
+                keptAt.push_back(static_cast<long>(all.size()) - 1);
             }
         }
         const auto raw = test::readRawParts(results_, name, 0);
         Tally tally;
-        compareRaw(raw, kept, tally);
-        compareClk(results_ / (name + "-CLK.txt"), raw, tally);
+        const std::size_t reached = compareRaw(raw, kept, setup.scales, tally);
+        const long taken = reached > 0 ? keptAt[reached - 1] : -1;
+        const test::ClkTally clk = test::compareClkWithTruth(
+            results_ / (name + "-CLK.txt"), all, setup.scales, taken, setup.clkPerStep, saved);
+        tally.clkLines = clk.lines;
+        tally.clkMissing = clk.missing;
+        tally.clkWrong = clk.wrong;
+        tally.duplicated += clk.duplicated;
+        for (const std::string& f : clk.faults) ADD_FAILURE() << name << "-CLK.txt: " << f;
         // A slow cell may end no step in a short soak: the count is over all channels.
         if (plan.resolvesCurrent) {
             stepsCompared +=
                 test::expectStepTotalsMatch(raw, takenSteps(truth.steps, raw, plan, c), c, 0);
         }
+        // Caught up: what was not yet taken at the stop is what the analyzer made in the
+        // moments the recorder took to stop, not the seconds of catching up after the faults.
+        const long bound = static_cast<long>(2 * kSpeed / plan.periodSeconds);
+        EXPECT_LE(tally.pending, bound) << name << " had not caught up at the stop";
         std::printf("channel %d: %ld cycles, %ld points, %ld CLK lines, lost %ld, duplicated %ld, "
-                    "corrupted %ld, not yet taken %ld\n",
+                    "corrupted %ld, CLK lines missing %ld, CLK figures wrong %ld, not yet taken "
+                    "%ld (at most %ld)\n",
                     c + 1, tally.cycles, tally.points, tally.clkLines, tally.lost,
-                    tally.duplicated, tally.corrupted, tally.pending);
-        total.cycles += tally.cycles;
-        total.points += tally.points;
-        total.clkLines += tally.clkLines;
-        total.lost += tally.lost;
-        total.duplicated += tally.duplicated;
-        total.corrupted += tally.corrupted;
-        total.pending += tally.pending;
+                    tally.duplicated, tally.corrupted, tally.clkMissing, tally.clkWrong,
+                    tally.pending, bound);
+        total.add(tally);
     }
     std::printf("soak: %ld s with faults, seed %u\n%s", seconds, seed, simSummary.c_str());
     std::printf("recorder: killed %d times, result directory away %d times, peak memory %ld kB\n",
                 kills, outages, peakKb);
     std::printf("steps whose charge and energy match the simulator's: %d\n", stepsCompared);
     std::printf("total: %ld cycles, %ld points, %ld CLK lines; lost %ld, duplicated %ld, "
-                "corrupted %ld; not yet taken at the stop %ld\n",
+                "corrupted %ld, CLK lines missing %ld, CLK figures wrong %ld; not yet taken at "
+                "the stop %ld\n",
                 total.cycles, total.points, total.clkLines, total.lost, total.duplicated,
-                total.corrupted, total.pending);
+                total.corrupted, total.clkMissing, total.clkWrong, total.pending);
     EXPECT_EQ(total.lost, 0);
     EXPECT_EQ(total.duplicated, 0);
     EXPECT_EQ(total.corrupted, 0);
-    EXPECT_GT(kills + outages, 0);
+    EXPECT_EQ(total.clkMissing, 0);
+    EXPECT_EQ(total.clkWrong, 0);
+    // Every kind of fault fired.
+    for (const auto& [kind, count] : injectedFaults(simSummary)) {
+        EXPECT_GT(count, 0) << "the simulator injected no " << kind << ": " << simSummary;
+    }
+    EXPECT_GT(kills, 0);
+    EXPECT_GT(outages, 0);
     EXPECT_GT(stepsCompared, 20);
+    EXPECT_GT(total.clkLines, 50);
     EXPECT_GT(total.points, seconds * 100);
 }
 

@@ -63,6 +63,10 @@ const std::map<std::string, Setter>& setters() {
          [](Options& o, auto& n, auto& v) {
              o.simulator.faults.restartClockAt = number<double>(n, v, 0, 1e9);
          }},
+        {"--link-faults-for",
+         [](Options& o, auto& n, auto& v) {
+             o.simulator.faults.linkFaultsFor = number<double>(n, v, 0, 1e9);
+         }},
         {"--cell",
          [](Options& o, auto& n, auto& v) {
              const auto chemistry = chemistryFromName(v);
@@ -192,6 +196,8 @@ Faults, for testing the workstation (counted per connection):
   --foreign-bytes N     send N foreign bytes ahead of every frame
   --split-every N       send every N-th frame in two writes 25 ms apart
   --restart-clock-at S  restart the device clock once, at S seconds of device time
+  --link-faults-for S   drop, silence, foreign bytes and split frames only in the
+                        first S seconds of wall time; the link is clean afterwards
   --seed N              seed of the foreign bytes, the measurement noise and every
                         channel's own sensor and setter errors (default 1)
 

@@ -60,8 +60,14 @@ void Simulator::poll(Time now) {
     if (connection_.open()) serveConnection(now);
 }
 
+const Faults& Simulator::linkFaults(Time now) const {
+    static const Faults kClean;
+    const auto& until = config_.faults.linkFaultsFor;
+    return until && std::chrono::duration<double>(now).count() >= *until ? kClean : config_.faults;
+}
+
 void Simulator::serveConnection(Time now) {
-    const Faults& f = config_.faults;
+    const Faults& f = linkFaults(now);
     // With both faults the connections take turns: the first is dropped, the next falls silent.
     const bool both = f.dropAfterFrames > 0 && f.silentAfterFrames > 0;
     const bool dropTurn = !both || counts_.connections % 2 == 1;
@@ -94,7 +100,7 @@ void Simulator::serveConnection(Time now) {
 }
 
 void Simulator::send(std::span<const std::uint8_t> frame, Time now) {
-    const Faults& f = config_.faults;
+    const Faults& f = linkFaults(now);
     if (f.foreignBytes > 0) {
         // Mostly frame type bytes, so that the workstation's scan has candidates to reject.
         static constexpr std::array<std::uint8_t, 4> kBait = {kStatusType, kRecordType, kPacketType,

@@ -23,6 +23,9 @@ struct Faults {
     std::size_t foreignBytes = 0;          // foreign bytes ahead of every frame
     int splitEvery = 0;                    // every n-th frame leaves in two writes, 25 ms apart
     std::optional<double> restartClockAt;  // device seconds at which the clock restarts
+    // The link faults (drop, silence, foreign bytes, split frames) stop after this many
+    // seconds of the connection clock, so that a test sees the workstation catch up.
+    std::optional<double> linkFaultsFor;
     std::uint32_t seed = 1;                // also draws the channels' own measuring errors
 };
 
@@ -72,6 +75,8 @@ public:
     const FaultCounts& faultCounts() const { return counts_; }
 
 private:
+    // The link faults in force at `now`.
+    const Faults& linkFaults(Time now) const;
     void serveConnection(Time now);
     void send(std::span<const std::uint8_t> frame, Time now);
 
