@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <regex>
 
 #include "core/text_file.h"
-#include "report_shape.h"
+#include "report_rules.h"
+#include "scratch_dir.h"
 #include "service/service_report.h"
 #include "service/service_run.h"
 #include "service_bench.h"
@@ -17,14 +16,20 @@
 namespace vez {
 namespace {
 
-namespace fs = std::filesystem;
-
 // The largest measurement and setting errors of the run summary.
 std::pair<double, double> summary(const std::vector<std::string>& report) {
     const std::string& line = report.at(report.size() - 2);
     EXPECT_EQ(line.rfind("Абсолютн. максимум ошибки: ", 0), 0u) << line;
     const std::size_t at = std::string("Абсолютн. максимум ошибки: ").size();
     return {std::stod(line.substr(at, 6)), std::stod(line.substr(at + 10, 6))};
+}
+
+// Every line of a finished run's report as the report's rules lay it out.
+void expectReportKeepsItsRules(const std::vector<std::string>& report, test::ReportKind kind) {
+    const test::ReportCheck check = test::checkReport(report, kind);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_TRUE(check.complete) << "ends with " << report.back();
+    EXPECT_EQ(report.front(), "АНАЛИЗАТОР VUR-02 IP127.0.0.2");
 }
 
 class ServiceE2eTest : public ::testing::Test {
@@ -54,6 +59,7 @@ TEST_F(ServiceE2eTest, CalibrationMakesTheChannelsVerifyBetter) {
     s.serviceRun.automaticChosen = true;
 
     EXPECT_EQ(run(false), std::vector<std::string>{"  Поверка выбранных каналов заверешена!"});
+    expectReportKeepsItsRules(s.serviceReport.lines, test::ReportKind::Verification);
     const auto before = summary(s.serviceReport.lines);
 
     const auto wallStart = std::chrono::steady_clock::now();
@@ -63,33 +69,21 @@ TEST_F(ServiceE2eTest, CalibrationMakesTheChannelsVerifyBetter) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("2-channel calibration: %.1f s of wall time\n", wallSeconds);
     const std::vector<std::string> calibration = s.serviceReport.lines;
+    expectReportKeepsItsRules(calibration, test::ReportKind::Calibration);
+    EXPECT_EQ(calibration.back(), "Канал №2 откалиброван!");
 
     EXPECT_EQ(run(false), std::vector<std::string>{"  Поверка выбранных каналов заверешена!"});
+    expectReportKeepsItsRules(s.serviceReport.lines, test::ReportKind::Verification);
     const auto after = summary(s.serviceReport.lines);
     EXPECT_LT(after.first, before.first);
     EXPECT_LT(after.second, before.second);
     EXPECT_LT(after.first, 0.02) << "within the sensor tolerance";
 
-    // Saved and read back, every line has the shape of the kept example.
+    // Saved and read back line for line.
     s.serviceReport.lines = calibration;
-    const fs::path saved =
-        fs::temp_directory_path() / ("vez_calibration_" + std::to_string(::getpid()) + ".txt");
-    ASSERT_TRUE(saveReport(s, saved.string()));
-    const auto written = readTextFile(saved.string());
-    fs::remove(saved);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(*written, calibration);
-    const std::string golden = std::string(test::kCalibrationReportExample);
-    // VEZ_WRITE_GOLDEN=1 keeps this run's report as the example.
-    if (std::getenv("VEZ_WRITE_GOLDEN")) {
-        ASSERT_TRUE(saveReport(s, golden));
-    }
-    const auto expected = readTextFile(golden);
-    ASSERT_TRUE(expected) << golden;
-    ASSERT_EQ(calibration.size(), expected->size());
-    for (std::size_t k = 0; k < calibration.size(); ++k) {
-        EXPECT_EQ(test::shapeOf(calibration[k]), test::shapeOf((*expected)[k])) << "line " << k + 1;
-    }
+    const vez::testing::ScratchDir dir;
+    ASSERT_TRUE(saveReport(s, dir.file("calibration.txt")));
+    EXPECT_EQ(readTextFile(dir.file("calibration.txt")), calibration);
 }
 
 }  // namespace

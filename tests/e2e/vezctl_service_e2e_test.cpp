@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "../vezctl/run_vezctl.h"
 #include "core/text_file.h"
-#include "report_shape.h"
+#include "report_rules.h"
 #include "sim_process.h"
 
 namespace vez {
@@ -58,13 +57,10 @@ TEST_F(VezctlServiceTest, CalibratesBothChannelsAndSavesTheReport) {
     EXPECT_NE(slurp(err()).find("  Калибровка выбранных каналов успешно заверешена!"),
               std::string::npos);
     const auto lines = readTextFile(report());
-    const auto golden = readTextFile(std::string(test::kCalibrationReportExample));
-    ASSERT_TRUE(lines && golden);
-    std::set<std::string> shapes;
-    for (const std::string& l : *golden) shapes.insert(test::shapeOf(l));
-    for (std::size_t k = 1; k < lines->size(); ++k) {
-        EXPECT_TRUE(shapes.count(test::shapeOf((*lines)[k]))) << (*lines)[k];
-    }
+    ASSERT_TRUE(lines);
+    const test::ReportCheck check = test::checkReport(*lines, test::ReportKind::Calibration);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_TRUE(check.complete);
     EXPECT_EQ((*lines)[0], "АНАЛИЗАТОР VUR-02 IP127.0.0.2");
     EXPECT_EQ(lines->back(), "Канал №2 откалиброван!");
 }
@@ -79,16 +75,31 @@ TEST_F(VezctlServiceTest, AWrongAccessCodeFromTheInputStopsIt) {
     EXPECT_FALSE(fs::exists(report()));
 }
 
+// The report lines a progress line counts: "channel 2  step 5  4s  ...  (9 report lines)".
+std::size_t reportLinesIn(const std::string& progress) {
+    const std::size_t open = progress.rfind('(');
+    return open == std::string::npos ? 0 : std::stoul(progress.substr(open + 1));
+}
+
 TEST_F(VezctlServiceTest, CtrlCAbortsTheRunAndKeepsTheReport) {
-    // SIGINT after three seconds, as Ctrl-C would.
-    const std::string command = "timeout --preserve-status -s INT 3 " + std::string(VEZCTL_PATH) +
-                                " " + args("--verify --channels 2") + " >/dev/null 2>" + err();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130) << slurp(err());
+    VezctlProcess service(args("--verify --channels 2"), err());
+    // Ctrl-C once the run is under way: past the header, a heading, its column header and a
+    // sample written.
+    std::size_t written = 0;
+    while (written < 7) {
+        const auto line = service.nextLine();
+        ASSERT_TRUE(line) << "it ended first: " << slurp(err());
+        written = reportLinesIn(*line);
+    }
+    service.interrupt();
+    EXPECT_EQ(service.wait().status, 130) << slurp(err());
     EXPECT_NE(slurp(err()).find("aborting..."), std::string::npos);
     const auto lines = readTextFile(report());
     ASSERT_TRUE(lines);
+    EXPECT_GE(lines->size(), written) << "every line written before Ctrl-C is kept";
+    const test::ReportCheck check = test::checkReport(*lines, test::ReportKind::Verification);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_FALSE(check.complete) << "the run stopped halfway";
     EXPECT_EQ((*lines)[1], "ПОВЕРКА");
     EXPECT_EQ((*lines)[3], "*** КАНАЛ №2 *****************************");
 }
