@@ -201,43 +201,23 @@ TEST_F(PollLoop, ARecordFrameRightAfterAStatusFrameIsFound) {
     EXPECT_EQ(replies(1).size(), 1u) << "one packet per tick";
 }
 
-TEST(LinkTest, TwentyFiveQuietTicksTakeTheLinkDownAndEnableReconnection) {
+// Beyond the rules both links share: a lost analyzer link forgets the device clock and the
+// frame to acknowledge, and closes the connection.
+TEST(LinkTest, ALostLinkForgetsTheClockAndTheAcknowledgement) {
+    test::LoopbackPeer peer;
     Station s;
     PosixTcpChannel ch;
+    ch.open("127.0.0.1", peer.port());
+    ASSERT_TRUE(peer.accept());
     s.device.linkUp = true;
     s.device.linkTestTicks = 0;
     s.device.previousClockTicks = 77;
     s.device.ackFrameNumber = 5;
-    for (int i = 0; i < 25; ++i) linkTestTick(s, ch);
-    EXPECT_TRUE(s.device.linkUp);
-    EXPECT_FALSE(s.analyzer.reconnectTimerEnabled);
-    linkTestTick(s, ch);
+    for (int i = 0; i < 26; ++i) linkTestTick(s, ch);
     EXPECT_FALSE(s.device.linkUp);
     EXPECT_EQ(s.device.previousClockTicks, 0u);
     EXPECT_EQ(s.device.ackFrameNumber, 0);
-    EXPECT_EQ(s.device.linkTestTicks, 25);
-    EXPECT_TRUE(s.analyzer.reconnectTimerEnabled);
-}
-
-TEST(LinkTest, ReconnectionGivesUpAfter300AttemptsWithTheMessage) {
-    Station s;
-    PosixTcpChannel ch;
-    s.analyzer.address = "127.0.0.1";
-    s.analyzer.port = 1;  // nothing listens there
-    s.analyzer.autoConnect = false;
-    s.analyzer.reconnectTimerEnabled = true;
-    reconnectTick(s, ch);
-    EXPECT_EQ(s.device.connectAttempts, 0) << "does nothing while automatic connection is off";
-    setAnalyzerAutoConnect(s, true);
-    for (int i = 0; i < 300; ++i) reconnectTick(s, ch);
-    EXPECT_EQ(s.device.connectAttempts, 300);
-    EXPECT_TRUE(s.messages.empty());
-    reconnectTick(s, ch);
-    EXPECT_FALSE(s.analyzer.autoConnect);
-    EXPECT_FALSE(s.analyzer.reconnectTimerEnabled);
-    EXPECT_EQ(s.device.linkTestTicks, 0);
-    ASSERT_EQ(s.messages.size(), 1u);
-    EXPECT_EQ(s.messages.take().text, "  Установить связь с Анализатором не удалось!");
+    EXPECT_FALSE(ch.isOpen());
 }
 
 TEST(LinkTest, ReconnectionReachesAListeningAnalyzer) {

@@ -95,27 +95,12 @@ TEST_F(SwitchLink, TwoReportsInOneReadAreIgnoredAndTheNextOneAnswered) {
     EXPECT_EQ(peer.receive(8), Bytes(none.begin(), none.end()));
 }
 
+// Unlike the analyzer's, a silent switch link keeps its socket.
 TEST_F(SwitchLink, SilenceTakesItDownWithoutClosingTheSocket) {
     feed(report(1, 0));
-    for (int i = 0; i < 25; ++i) switchTestTick(station);
-    EXPECT_TRUE(station.switchState.switchLinkUp);
-    switchTestTick(station);
+    for (int i = 0; i < 26; ++i) switchTestTick(station);
     EXPECT_FALSE(station.switchState.switchLinkUp);
-    EXPECT_TRUE(station.switchConnection.reconnectTimerEnabled);
     EXPECT_TRUE(channel.isOpen());
-    switchReconnectTick(station, channel);
-    EXPECT_EQ(station.switchState.switchConnectAttempts, 0) << "automatic connection is off";
-    setSwitchAutoConnect(station, true);
-    const ConnectionControlsView locked = switchControlsView(station);
-    EXPECT_FALSE(locked.connectEnabled || locked.disconnectEnabled || locked.addressEnabled);
-    for (int i = 0; i < 300; ++i) switchReconnectTick(station, channel);
-    EXPECT_TRUE(station.messages.empty());
-    switchReconnectTick(station, channel);
-    ASSERT_EQ(station.messages.size(), 1u);
-    EXPECT_EQ(station.messages.take().text, "  Установить связь с Коммутатором НЕ удалось!");
-    EXPECT_FALSE(station.switchConnection.autoConnect);
-    const ConnectionControlsView unlocked = switchControlsView(station);
-    EXPECT_TRUE(unlocked.connectEnabled && unlocked.disconnectEnabled && unlocked.addressEnabled);
 }
 
 TEST(SwitchLinkInThePollTick, TheSwitchIsServedAfterTheAnalyzer) {
