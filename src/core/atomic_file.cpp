@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "core/durable_io.h"
+
 namespace vez {
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, bool syncToDisk) {
@@ -22,7 +24,8 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, bool s
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
-    return ok;
+    // The rename is on the disk only once the directory is.
+    return ok && (!syncToDisk || syncDirectory(directoryOf(path)));
 }
 
 }  // namespace vez

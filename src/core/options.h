@@ -84,6 +84,9 @@ struct AppState {
     bool ready = false;      // start-up has shown the first program
     int saveCountdown = -1;  // seconds to the deferred save; -1 = none pending
     std::string settingsDir; // fixed when the settings are first loaded
+    // Result lines, the recording checkpoint and new files' directories reach the disk before
+    // a record frame is acknowledged. Off only where what that costs is measured.
+    bool syncWrites = true;
 };
 
 }  // namespace vez

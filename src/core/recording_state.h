@@ -71,6 +71,8 @@ struct ChannelRecording : RecordingValues {
     // so that a file that keeps failing is reported once until it works again.
     OpenFile rawFile, clkFile;
     bool rawFailing = false, clkFailing = false;
+    // Lines went to the file since its data was last synced to the disk.
+    bool rawUnsynced = false, clkUnsynced = false;
     // This channel's part of the recording checkpoint as last written.
     std::string checkpoint;
 };
@@ -129,6 +131,9 @@ struct ResultViews {
     // still owed, as (path, size; -1 removes). Until they are made no frame is taken.
     std::vector<std::pair<std::string, std::intmax_t>> pendingCuts;
     bool checkpointFailing = false;  // its message shows once until a write works again
+    // Since when no record frame could be written (date and time); empty while writing works.
+    std::string writingBlockedSince;
+    bool catchingUp = false;  // writing resumed; the analyzer still holds what waited meanwhile
 };
 
 }  // namespace vez

@@ -80,12 +80,26 @@ std::string currentText(double amperes, std::uint8_t rangeCode) {
     return (amperes < 0 ? "" : " ") + fixedText(amperes * r.factor, r.decimals) + r.unit;
 }
 
+namespace {
+
+// Shown in the caption, on every tab: since when the result files take nothing, and how much
+// the analyzer holds for them meanwhile.
+std::string writingBlockedText(const Station& s) {
+    const std::string& since = s.views.writingBlockedSince;
+    if (since.empty()) return {};
+    std::string text = " — ЗАПИСЬ РЕЗУЛЬТАТОВ ОСТАНОВЛЕНА с " + since;
+    if (s.device.linkUp) text += ", записей в Анализаторе: " + std::to_string(s.device.recordsWaiting);
+    return text;
+}
+
+}  // namespace
+
 MonitorView monitorView(const Station& s, const MonitorView& previous) {
     const DeviceState& d = s.device;
     MonitorView v;
     v.channelSelectorVisible = modelChannels(d.deviceType) > 0;
     if (!d.linkUp) {
-        v.caption = "Vi590" + modelSuffix(0);
+        v.caption = "Vi590" + modelSuffix(0) + writingBlockedText(s);
         for (int c = 0; c < kChannels; ++c) {
             v.panels[c] = panelDown();
             v.panels[c].visible = channelOffered(c, d.deviceType);
@@ -95,7 +109,7 @@ MonitorView monitorView(const Station& s, const MonitorView& previous) {
         v.halfFull = v.overflow = v.bufferOverflow = v.memoryState = {"?", TextColour::Black};
         return v;
     }
-    v.caption = "Vi590 IP" + s.analyzer.address + modelSuffix(d.deviceType);
+    v.caption = "Vi590 IP" + s.analyzer.address + modelSuffix(d.deviceType) + writingBlockedText(s);
     for (int c = 0; c < kChannels; ++c) {
         v.panels[c] = panelUp(s, c);
         v.panels[c].visible = channelOffered(c, d.deviceType);

@@ -1,5 +1,6 @@
 #include "recording/checkpoint.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "recording/frame_undo.h"
 #include "recording/history.h"
 #include "recording/result_files.h"
+#include "recording/result_headers.h"
 
 namespace vez {
 namespace {
@@ -175,6 +177,82 @@ bool sameTest(const Section& s, const TestProgram& program) {
            s.clkFileName == program.clkFileName;
 }
 
+// What the disk held of one result file at start-up, against what the checkpoint says.
+struct FileFound {
+    long linesCut = 0;          // complete lines after the checkpoint, cut
+    std::intmax_t short_ = -1;  // the size found when the file was shorter; -1 when not
+};
+
+std::intmax_t sizeByName(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    return ec ? -1 : static_cast<std::intmax_t>(size);
+}
+
+// The bytes of a file from `offset` on.
+std::string tail(const std::string& path, std::intmax_t offset) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(offset);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Lines written after the checkpoint belong to frames the analyzer was never told were taken,
+// and it sends them again: they are cut. A file shorter than the checkpoint says lost lines on
+// the way to the disk (a power cut on a disk that does not keep what it was told to); it keeps
+// its complete lines, and a half line at its end goes.
+FileFound reconcile(Station& station, const std::string& path, std::intmax_t recorded) {
+    FileFound found;
+    const std::intmax_t size = sizeByName(path);
+    if (recorded < 0 || size == recorded) return found;
+    if (size > recorded) {
+        const std::string after = tail(path, recorded);
+        found.linesCut = static_cast<long>(std::count(after.begin(), after.end(), '\n'));
+        cutBackOrOwe(station, path, recorded);
+        return found;
+    }
+    found.short_ = std::max<std::intmax_t>(size, 0);
+    if (size > 0) {
+        const std::size_t lastEnd = tail(path, 0).rfind('\n');
+        const std::intmax_t complete =
+            lastEnd == std::string::npos ? 0 : static_cast<std::intmax_t>(lastEnd) + 1;
+        if (complete < size) cutBackOrOwe(station, path, complete);
+    }
+    return found;
+}
+
+// One message per channel for what the disk held that the checkpoint did not describe.
+void reportFound(Station& station, int c, const FileFound& raw, const FileFound& clk,
+                 const Section& s) {
+    const std::string channel = "  Канал №" + std::to_string(c + 1) + ": ";
+    if (raw.short_ >= 0 || clk.short_ >= 0) {
+        std::string sizes;
+        const auto add = [&](const char* kind, const FileFound& f, std::intmax_t recorded) {
+            if (f.short_ < 0) return;
+            sizes += (sizes.empty() ? "" : ", ") + std::string(kind) + " " +
+                     std::to_string(f.short_) + " из " + std::to_string(recorded) + " байт";
+        };
+        add("RAW", raw, s.rawSize);
+        add("CLK", clk, s.clkSize);
+        station.messages.post(channel +
+                                  "файлы результатов короче, чем записано в контрольной точке (" +
+                                  sizes + "): часть принятых точек на диске утеряна!",
+                              MessageKind::Error);
+    } else if (raw.linesCut + clk.linesCut > 0) {
+        station.messages.post(channel + "отрезано строк, записанных после контрольной точки: " +
+                                  std::to_string(raw.linesCut + clk.linesCut) +
+                                  " (Анализатор передаст их снова).",
+                              MessageKind::Information);
+    }
+}
+
+// A RAW part that the disk lost down to less than its header begins again with it.
+void restoreHeader(Station& station, int c, const std::string& path) {
+    const auto lines = tail(path, 0);
+    const auto count = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+    if (count >= rawHeaderLines(station, c).size()) return;
+    writeRawHeader(station, c);
+}
+
 }  // namespace
 
 bool writeCheckpoint(Station& station, const ChannelMask& changed) {
@@ -188,7 +266,7 @@ bool writeCheckpoint(Station& station, const ChannelMask& changed) {
         file += fresh[ci].empty() ? kept : fresh[ci];
     }
     bool& failing = station.views.checkpointFailing;
-    if (!writeFileAtomically(checkpointPath(station), file, false)) {
+    if (!writeFileAtomically(checkpointPath(station), file, station.app.syncWrites)) {
         if (!failing) {
             station.messages.post("  Не удалось сохранить состояние записи результатов!",
                                   MessageKind::Error);
@@ -214,10 +292,10 @@ void restoreRecording(Station& station) {
         static_cast<RecordingValues&>(station.recording[ci]) = s.recording;
         station.channels[ci].endText = s.channel.endText;
         program.rawFileName = s.rawFileName;
-        // Lines written after the checkpoint belong to frames the analyzer was never told
-        // were taken, and it sends them again.
-        if (s.rawSize >= 0) cutBackOrOwe(station, s.rawFileName, s.rawSize);
-        if (s.clkSize >= 0) cutBackOrOwe(station, s.clkFileName, s.clkSize);
+        const FileFound raw = reconcile(station, s.rawFileName, s.rawSize);
+        const FileFound clk = reconcile(station, s.clkFileName, s.clkSize);
+        reportFound(station, c, raw, clk, s);
+        if (raw.short_ >= 0 && station.recording[ci].saveCycle) restoreHeader(station, c, s.rawFileName);
     }
     // A cycle the save rule drops lived only in memory: its channel's view shows the last
     // part kept, and the next point begins the cycle's view again, writing nothing.

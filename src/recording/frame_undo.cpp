@@ -4,6 +4,7 @@
 
 #include "recording/checkpoint.h"
 #include "recording/result_files.h"
+#include "recording/write_block.h"
 
 namespace vez {
 namespace {
@@ -130,6 +131,7 @@ void finishFrame(Station& station) {
     // again while the analyzer had deleted the points.
     if (undo.refused) {
         undo = FrameUndo{};
+        noteFrameWritten(station, false);
         return;
     }
     ChannelMask changed{};
@@ -142,6 +144,7 @@ void finishFrame(Station& station) {
         }
         station.device.ackFrameNumber = undo.ackFrameNumber;
     }
+    noteFrameWritten(station, !undo.writeFailed);
     undo = FrameUndo{};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cp1251.h"
+#include "core/durable_io.h"
 #include "core/settings_file.h"
 #include "recording/frame_undo.h"
 #include "recording/raw_columns.h"
@@ -16,11 +17,6 @@ namespace vez {
 namespace {
 
 std::string number(int channel) { return std::to_string(channel + 1); }
-
-OpenFile openFile(const std::string& path, bool truncate) {
-    if (path.empty()) return nullptr;
-    return OpenFile(std::fopen(path.c_str(), truncate ? "wb" : "ab"));
-}
 
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
@@ -37,16 +33,63 @@ bool writeLine(std::FILE* file, std::string_view utf8) {
     return (isAscii(utf8) ? put(utf8) : put(utf8ToCp1251(utf8))) && put("\r\n");
 }
 
-// Hands the buffered lines to the system. False when they could not go; the file
-// is closed then, and the next line reopens it. Success shows the file works.
-bool flushKept(OpenFile& file, bool& failing) {
+bool writeLines(std::FILE* file, const LineList& lines) {
+    return std::all_of(lines.begin(), lines.end(),
+                       [file](const std::string& line) { return writeLine(file, line); });
+}
+
+// Hands the buffered lines to the system and, when lines went to the file since, to the disk,
+// and makes sure the file is still the one its name leads to: lines written into a file whose
+// directory was removed or replaced are lost as surely as lines that never left. False when
+// any of it failed; the file is closed then, and the next line reopens it.
+bool commitKept(const Station& station, OpenFile& file, bool& unsynced, bool& failing,
+                const std::string& path) {
     if (!file) return true;
-    if (std::fflush(file.get()) != 0) {
+    bool ok = std::fflush(file.get()) == 0;
+    if (ok && unsynced) {
+        const int fd = ::fileno(file.get());
+        ok = (!station.app.syncWrites || syncFileData(fd)) && stillAtPath(fd, path);
+    }
+    unsynced = false;
+    if (!ok) {
         file.reset();
         return false;
     }
     failing = false;
     return true;
+}
+
+// A file just created, with its first lines written: it and its name go to the disk at once.
+// Files are created at a test's start, at a new part and after their directory came back,
+// all rare next to the frames whose commits then need to sync only the data.
+bool makeDurable(const Station& station, std::FILE* file, const std::string& path) {
+    if (std::fflush(file) != 0) return false;
+    return !station.app.syncWrites ||
+           (syncFileData(::fileno(file)) && syncDirectory(directoryOf(path)));
+}
+
+// How opening a result file for appending went.
+enum class Reopened { Failed, Kept, Rewritten, RewriteFailed };
+
+// Opens a result file for appending. A file that is not there, or empty (deleted, or its
+// directory removed and made again) is written afresh from its view, which holds the file's
+// whole content up to and with the line being appended: no part begins without its header
+// and no line given to the file before is lost with it.
+Reopened openForAppend(const Station& station, OpenFile& file, const std::string& path,
+                       const LineList& view, std::string_view text) {
+    if (path.empty()) return Reopened::Failed;
+    struct stat st {};
+    const bool fresh = ::stat(path.c_str(), &st) != 0 || st.st_size == 0;
+    file.reset(std::fopen(path.c_str(), "ab"));
+    if (!file) return Reopened::Failed;
+    if (!fresh) return Reopened::Kept;
+    const bool endsWithText = !view.empty() && view.back() == text;
+    if (!writeLines(file.get(), view) || (!endsWithText && !writeLine(file.get(), text)) ||
+        !makeDurable(station, file.get(), path)) {
+        file.reset();
+        return Reopened::RewriteFailed;
+    }
+    return Reopened::Rewritten;
 }
 
 std::string rawWriteFailure(int channel) {
@@ -76,8 +119,10 @@ void reportFailure(Station& station, bool& failing, std::string text) {
 }
 
 void flushRawFile(Station& station, int channel) {
-    ChannelRecording& rec = station.recording[static_cast<std::size_t>(channel)];
-    if (!flushKept(rec.rawFile, rec.rawFailing)) {
+    const auto c = static_cast<std::size_t>(channel);
+    ChannelRecording& rec = station.recording[c];
+    if (!commitKept(station, rec.rawFile, rec.rawUnsynced, rec.rawFailing,
+                    station.programSet.programs[c].rawFileName)) {
         reportFailure(station, rec.rawFailing, rawWriteFailure(channel));
     }
 }
@@ -85,37 +130,50 @@ void flushRawFile(Station& station, int channel) {
 void flushClkFile(Station& station, int channel) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
-    if (!flushKept(rec.clkFile, rec.clkFailing)) {
+    if (!commitKept(station, rec.clkFile, rec.clkUnsynced, rec.clkFailing,
+                    station.programSet.programs[c].clkFileName)) {
         reportFailure(station, rec.clkFailing,
                       clkWriteFailure(channel, lastClkLineKind(station.views.clk[c])));
     }
 }
 
-// Appends to a file kept open, opening it in append mode first when needed.
-// Returns false after reporting the failure; a failed write closes the file.
-bool appendKept(Station& station, OpenFile& file, bool& failing, const std::string& path,
-                std::string_view text, std::string openFailure, std::string writeFailure) {
-    if (!file) file = openFile(path, false);
+// Appends to a file kept open, opening it in append mode first when needed; `view` ends with
+// the line. Returns false after reporting the failure; a failed write closes the file.
+bool appendKept(Station& station, OpenFile& file, bool& unsynced, bool& failing,
+                const std::string& path, const LineList& view, std::string_view text,
+                std::string openFailure, std::string writeFailure) {
     if (!file) {
-        reportFailure(station, failing, std::move(openFailure));
-        return false;
+        switch (openForAppend(station, file, path, view, text)) {
+            case Reopened::Failed:
+                reportFailure(station, failing, std::move(openFailure));
+                return false;
+            case Reopened::RewriteFailed:
+                reportFailure(station, failing, std::move(writeFailure));
+                return false;
+            case Reopened::Rewritten:
+                return true;
+            case Reopened::Kept:
+                break;
+        }
     }
     if (!writeLine(file.get(), text)) {
         file.reset();
         reportFailure(station, failing, std::move(writeFailure));
         return false;
     }
+    unsynced = true;
     return true;
 }
 
 // Creates the file and writes the header to the view and, while it works, to the file.
-void writeHeader(Station& station, OpenFile& file, bool& failing, const std::string& path,
-                 const std::vector<std::string>& lines, LineList& view, bool toFile,
-                 const char* failure) {
+void writeHeader(Station& station, OpenFile& file, bool& unsynced, bool& failing,
+                 const std::string& path, const std::vector<std::string>& lines, LineList& view,
+                 bool toFile, const char* failure) {
     file.reset();
+    unsynced = false;
     bool ok = true;
     if (toFile) {
-        file = openFile(path, true);
+        file = OpenFile(path.empty() ? nullptr : std::fopen(path.c_str(), "wb"));
         ok = file != nullptr;
     }
     for (const std::string& line : lines) {
@@ -125,8 +183,7 @@ void writeHeader(Station& station, OpenFile& file, bool& failing, const std::str
             ok = false;
         }
     }
-    // Headers are written at the start too, outside any record frame.
-    if (file && std::fflush(file.get()) != 0) {
+    if (file && !makeDurable(station, file.get(), path)) {
         file.reset();
         ok = false;
     }
@@ -144,8 +201,9 @@ void writeRawHeader(Station& station, int channel) {
     ChannelRecording& rec = station.recording[c];
     LineList& view = station.views.raw[c].lines;
     view.clear();
-    writeHeader(station, rec.rawFile, rec.rawFailing, station.programSet.programs[c].rawFileName,
-                rawHeaderLines(station, channel), view, rec.saveCycle,
+    writeHeader(station, rec.rawFile, rec.rawUnsynced, rec.rawFailing,
+                station.programSet.programs[c].rawFileName, rawHeaderLines(station, channel), view,
+                rec.saveCycle,
                 "  Файл RAW-результатов измерений подготовить не удалось!");
 }
 
@@ -153,8 +211,8 @@ bool appendRawLine(Station& station, int channel, std::string_view text) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
     if (!rec.saveCycle) return false;
-    return appendKept(station, rec.rawFile, rec.rawFailing, station.programSet.programs[c].rawFileName,
-               text,
+    return appendKept(station, rec.rawFile, rec.rawUnsynced, rec.rawFailing,
+               station.programSet.programs[c].rawFileName, station.views.raw[c].lines, text,
                "  Файл первичных данных для канала №" + number(channel) + " открыть не удалось!",
                rawWriteFailure(channel));
 }
@@ -162,7 +220,8 @@ bool appendRawLine(Station& station, int channel, std::string_view text) {
 void writeClkHeader(Station& station, int channel, std::string_view startedAt) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
-    writeHeader(station, rec.clkFile, rec.clkFailing, station.programSet.programs[c].clkFileName,
+    writeHeader(station, rec.clkFile, rec.clkUnsynced, rec.clkFailing,
+                station.programSet.programs[c].clkFileName,
                 clkHeaderLines(station, channel, startedAt), station.views.clk[c], true,
                 "  Файл CLK-результатов измерений подготовить не удалось!");
 }
@@ -171,7 +230,8 @@ void appendClkLine(Station& station, int channel, std::string_view text, ClkLine
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
     appendKept(
-        station, rec.clkFile, rec.clkFailing, station.programSet.programs[c].clkFileName, text,
+        station, rec.clkFile, rec.clkUnsynced, rec.clkFailing,
+        station.programSet.programs[c].clkFileName, station.views.clk[c], text,
         "  Файл CLK-результатов измерений для канала №" + number(channel) + " открыть не удалось!",
         clkWriteFailure(channel, kind));
 }
@@ -180,13 +240,21 @@ void appendEndLine(Station& station, int channel, std::string_view text) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
     const TestProgram& program = station.programSet.programs[c];
-    const auto append = [&](OpenFile& file, const std::string& path) {
-        if (!file) file = openFile(path, false);
-        // The end of a test comes with a status frame, not a record frame: no flush follows.
-        if (file && !(writeLine(file.get(), text) && std::fflush(file.get()) == 0)) file.reset();
+    // The end of a test comes with a status frame, not a record frame: no commit follows.
+    const auto append = [&](OpenFile& file, bool& unsynced, bool& failing, const std::string& path,
+                            const LineList& view) {
+        const Reopened how = file ? Reopened::Kept : openForAppend(station, file, path, view, text);
+        if (how == Reopened::Kept && file) {
+            unsynced = true;
+            if (!writeLine(file.get(), text)) file.reset();
+        }
+        commitKept(station, file, unsynced, failing, path);
     };
-    if (rec.rawFile || rec.saveCycle) append(rec.rawFile, program.rawFileName);
-    append(rec.clkFile, program.clkFileName);
+    if (rec.rawFile || rec.saveCycle) {
+        append(rec.rawFile, rec.rawUnsynced, rec.rawFailing, program.rawFileName,
+               station.views.raw[c].lines);
+    }
+    append(rec.clkFile, rec.clkUnsynced, rec.clkFailing, program.clkFileName, station.views.clk[c]);
 }
 
 std::intmax_t resultFileSize(const OpenFile& file, const std::string& path) {
@@ -211,7 +279,11 @@ void flushResultFiles(Station& station) {
 }
 
 void closeResultFiles(Station& station, int channel) {
-    ChannelRecording& rec = station.recording[static_cast<std::size_t>(channel)];
+    const auto c = static_cast<std::size_t>(channel);
+    ChannelRecording& rec = station.recording[c];
+    const TestProgram& program = station.programSet.programs[c];
+    commitKept(station, rec.rawFile, rec.rawUnsynced, rec.rawFailing, program.rawFileName);
+    commitKept(station, rec.clkFile, rec.clkUnsynced, rec.clkFailing, program.clkFileName);
     rec.rawFile.reset();
     rec.clkFile.reset();
 }

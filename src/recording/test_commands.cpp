@@ -8,6 +8,7 @@
 #include "recording/frame_undo.h"
 #include "recording/point_processing.h"
 #include "recording/result_files.h"
+#include "recording/write_block.h"
 
 namespace vez {
 namespace {
@@ -115,6 +116,7 @@ void stopTest(Station& station, int channel, std::string_view stoppedAt) {
 }
 
 void finishIdleChannels(Station& station) {
+    noteAnalyzerBacklog(station);
     for (int c = 0; c < kChannels; ++c) {
         const auto ci = static_cast<std::size_t>(c);
         ChannelState& state = station.channels[ci];

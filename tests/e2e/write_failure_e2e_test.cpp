@@ -1,6 +1,7 @@
 // A result file that cannot be written for a while: the analyzer keeps the points it was
 // not told were stored, and recording catches up by itself once writing works again.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,6 +41,7 @@ TEST(WriteFailure, AFullDiskFor30DeviceSecondsLosesNoPoint) {
     bench.advance(1500);  // 30 s of device time
     EXPECT_EQ(s.recording[c].pointsWritten, before) << "nothing counts as written";
     EXPECT_GT(s.device.recordsWaiting, 100u) << "the analyzer holds the points";
+    EXPECT_FALSE(s.views.writingBlockedSince.empty()) << "the window's caption says so";
     ASSERT_EQ(s.messages.size(), 1u);
     EXPECT_EQ(s.messages.take().text,
               "  Не удалось добавить результаты измерений в файл первичных данных для канала №1!");
@@ -48,7 +50,12 @@ TEST(WriteFailure, AFullDiskFor30DeviceSecondsLosesNoPoint) {
     fs::rename(kept, part);
     ASSERT_NO_FATAL_FAILURE(test::finishTest(bench, c));
     test::expectResultFilesMatchTruth(bench, dir, "cap", c);
-    EXPECT_TRUE(s.messages.empty()) << s.messages.pending().front().text;
+    // Said once each: writing resumed, and what the analyzer held meanwhile is written.
+    ASSERT_EQ(s.messages.size(), 2u);
+    EXPECT_THAT(s.messages.take().text,
+                ::testing::StartsWith("  Запись результатов возобновлена (была остановлена с "));
+    EXPECT_EQ(s.messages.take().text,
+              "  Результаты, накопленные в Анализаторе за время остановки записи, записаны.");
 }
 
 }  // namespace

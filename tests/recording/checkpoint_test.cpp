@@ -1,5 +1,6 @@
 #include "recording/checkpoint.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,7 +123,13 @@ TEST_F(CheckpointTest, AWorkstationKilledAtAnyFrameRecordsExactlyWhatAnUninterru
             flushResultFiles(station);
         }
         restart();
-        ASSERT_TRUE(messages().empty()) << "frame " << f;
+        // Lines past the checkpoint are cut, and said so; none are after a commit.
+        for (const std::string& m : messages()) {
+            EXPECT_EQ(kill->second, Kill::BeforeCommit) << "frame " << f << ": " << m;
+            EXPECT_THAT(m, ::testing::StartsWith("  Канал №1: отрезано строк, записанных после "
+                                                 "контрольной точки: "))
+                << "frame " << f;
+        }
         // Never acknowledged: the analyzer sends the frame again.
         feedFrame(frames[f]);
     }
@@ -151,6 +158,11 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherTestOrADamagedOneIsNotApplied) {
         std::string name, checkpointBytes;
         bool cut, damaged;
     };
+    const std::string damaged =
+        "  Файл состояния записи результатов поврежден: запись продолжается по файлу настроек!";
+    const std::string cutOne =
+        "  Канал №1: отрезано строк, записанных после контрольной точки: 1 (Анализатор передаст "
+        "их снова).";
     std::string otherTest = written;
     otherTest.replace(otherTest.find("cell-CLK.txt"), 12, "cell2-CLK.txt");
     const std::vector<Case> cases = {
@@ -169,8 +181,10 @@ TEST_F(CheckpointTest, ACheckpointOfAnotherTestOrADamagedOneIsNotApplied) {
         restart();
         EXPECT_EQ(fs::file_size(settingsDir / "cell-00000007.txt"), c.cut ? partSize : partSize + 3)
             << c.name;
-        const auto shown = messages();
-        EXPECT_EQ(shown.size(), c.damaged ? 1u : 0u) << c.name;
+        std::vector<std::string> said;
+        if (c.damaged) said.push_back(damaged);
+        if (c.cut) said.push_back(cutOne);
+        EXPECT_EQ(messages(), said) << c.name;
     }
 }
 

@@ -16,6 +16,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+const char* const kResumed = "  Запись результатов возобновлена (была остановлена с ";
 
 class ResultFilesTest : public RecordingTest {
 protected:
@@ -117,8 +120,10 @@ TEST_F(ResultFilesTest, RawLineFailuresAreReportedOnceUntilTheFileWorksAgain) {
     EXPECT_THAT(writeTo("/dev/full", 1), ElementsAre(writeFailure));
     EXPECT_THAT(writeTo("/dev/full", 2), IsEmpty());
     EXPECT_THAT(writeTo(path("missing/x.txt"), 3), IsEmpty());
-    EXPECT_THAT(writeTo(path("ok.txt"), 4), IsEmpty());
-    EXPECT_EQ(fileBytes("ok.txt").substr(0, 22), "      1  1DCC 4.000000");
+    // Writing works again: a new file takes the part's whole view, its header first.
+    EXPECT_THAT(writeTo(path("ok.txt"), 4), ElementsAre(StartsWith(kResumed)));
+    EXPECT_EQ(fileBytes("ok.txt"), encodeTextLines(rawView()));
+    EXPECT_THAT(rawView().back(), StartsWith("      1  1DCC 4.500000"));
     EXPECT_THAT(writeTo(path("missing/x.txt"), 5), ElementsAre(openFailure));
     EXPECT_THAT(writeTo("/dev/full", 6), IsEmpty());
 }
@@ -136,7 +141,7 @@ TEST_F(ResultFilesTest, ClkStepAndCycleLineFailuresHaveTheirOwnMessages) {
     // The point was not acknowledged: the analyzer sends it again, and its line goes now.
     program().clkFileName = path("cell-CLK.txt");
     feed(1, 0, 11, 2, 3.9, -1.0);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_THAT(messages(), ElementsAre(StartsWith(kResumed)));
     feed(1, 1, 23, 2, 3.9, 0.0);
     closeResultFiles(station, 0);
     program().clkFileName = "/dev/full";

@@ -160,12 +160,18 @@ TEST_F(SimWindowTest, RestartInTheMiddleOfATestRestoresItsViews) {
     expectShowsEndOf("MemoRAW0", station().views.raw[0].lines);
     close();
 
-    // A RAW file deleted since gives its message; the CLK view still loads.
+    // A RAW part lost since is said to be lost and begins again with its header, so that the
+    // lines the analyzer sends next do not go into a part without one; the CLK view loads.
+    const auto size = fs::file_size(running);
     fs::remove(running);
     open();
     const auto shown = messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "  Не удалось загрузить файл RAW-результатов для канала №1!");
+    EXPECT_EQ(shown[0], "  Канал №1: файлы результатов короче, чем записано в контрольной точке "
+                        "(RAW 0 из " + std::to_string(size) + " байт): часть принятых точек на "
+                        "диске утеряна!");
+    EXPECT_EQ(station().views.raw[0].lines.size(), header);
+    EXPECT_EQ(station().views.raw[0].lines, *readTextFile(running));
     EXPECT_FALSE(station().views.clk[0].empty());
 }
 

@@ -71,6 +71,9 @@ struct Recorder {
     void report() const {
         std::printf("link %s, records waiting %u\n", station.device.linkUp ? "up" : "down",
                     station.device.recordsWaiting);
+        if (!station.views.writingBlockedSince.empty()) {
+            std::printf("writing blocked since %s\n", station.views.writingBlockedSince.c_str());
+        }
         for (int c = 0; c < kChannels; ++c) {
             const auto ci = static_cast<std::size_t>(c);
             const std::string& raw = station.programSet.programs[ci].rawFileName;
