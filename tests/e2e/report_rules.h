@@ -388,8 +388,8 @@ private:
     }
 
     inline static const std::regex kAnalyzer{"АНАЛИЗАТОР (DEV-01|VUR-02|DUR-08) IP.+"};
-    // The system's short date and long time.
-    inline static const std::regex kDate{R"(\d{2}\.\d{2}\.\d{4} \d{1,2}:\d{2}:\d{2})"};
+    // The date and the time of day as the system writes them.
+    inline static const std::regex kDate{R"(\S.* \d{1,2}:\d{2}:\d{2}.*)"};
 
     ReportKind kind_;
     bool coarse_;

@@ -1,57 +1,49 @@
-// The service controls on "Настройки" against vez-sim with its switch, meter and supply:
-// unlocking, choosing, an automatic calibration through the widgets, and its report.
+// The service controls on "Настройки" against vez-sim's bench with its switch, meter and
+// supply, in simulated time: unlocking, choosing, an automatic calibration through the
+// widgets, and its report.
 
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 
 #include "core/text_file.h"
+#include "e2e/report_rules.h"
 #include "sim_window_fixture.h"
+#include "window_bench.h"
 
 namespace vez::ui::test {
 namespace {
 
 class ServiceWindowTest : public SimWindowTest {
 protected:
-    // Like the window's timers, sped up twenty times for the serial and service ticks.
-    bool runService(const std::function<bool()>& done, int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 nextSerial = 0, nextService = 0;
-        while (!done() && clock.elapsed() < ms) {
-            QApplication::processEvents(QEventLoop::AllEvents, 2);
-            window_->Timer_100HzTimer();
-            if (clock.elapsed() >= nextSerial) {
-                window_->RSTmrTimer();
-                nextSerial += 37;
-            }
-            if (clock.elapsed() >= nextService) {
-                window_->TimerClVrfTimer();
-                nextService += 50;
-            }
-        }
-        window_->TimerRdrTimer();
-        return done();
+    void SetUp() override {
+        SimWindowTest::SetUp();
+        bench_ = std::make_unique<WindowBench>(sim::Model::Dev01, dir_ / "com");
     }
-    void connectSwitch(int port) {
-        station().switchConnection.port = static_cast<std::uint16_t>(port);
+    void TearDown() override {
+        SimWindowTest::TearDown();
+        bench_.reset();
+    }
+    // The window's ticks and the bench in simulated time, until `done` or `ms` have passed.
+    bool run(const std::function<bool()>& done, std::int64_t ms) {
+        return bench_->advanceUntil(*window_, done, ms);
+    }
+    void connectSwitch() {
+        station().switchConnection.port = bench_->switchPort();
         find<QLineEdit>("Edit_DIZE_IP")->setText("127.0.0.3");
         click("BKMTRConnect");
-        ASSERT_TRUE(pollUntil([&] { return station().switchState.switchLinkUp; }));
+        ASSERT_TRUE(run([&] { return station().switchState.switchLinkUp; }, 5000));
     }
     bool visible(const char* name) { return find(name)->isVisible(); }
     bool enabled(const char* name) { return find(name)->isEnabled(); }
+
+    std::unique_ptr<WindowBench> bench_;
 };
 
 TEST_F(ServiceWindowTest, AnAutomaticCalibrationThroughTheWidgets) {
-    fs::create_directories(dir_ / "com");
-    ::setenv("VEZ_COM_DIR", (dir_ / "com").c_str(), 1);
-    vez::test::SimProcess sim({"--model", "DEV-01", "--switch-address", "127.0.0.3",
-                               "--switch-port", "0", "--com-dir", (dir_ / "com").string(),
-                               "--status-ms", "20"});
-    const int switchPort = sim.nextAnnouncedPort();
-    openConnected(sim);
-    connectSwitch(switchPort);
+    openAndConnect(bench_->analyzerPort());
+    ASSERT_TRUE(run([&] { return station().device.deviceType != 0; }, 5000));
+    connectSwitch();
     find<QTabWidget>("PageControl")->setCurrentIndex(4);
     window_->TimerClVrfTimer();
     EXPECT_TRUE(visible("GroupBox1"));
@@ -80,13 +72,13 @@ TEST_F(ServiceWindowTest, AnAutomaticCalibrationThroughTheWidgets) {
     EXPECT_FALSE(visible("GroupB_VrfMd"));
     EXPECT_TRUE(visible("GroupB_ClRprt"));
     EXPECT_FALSE(enabled("RadioBKMTRCh1")) << "the run sets the switch in automatic mode";
-    ASSERT_TRUE(runService([&] { return enabled("ButtonClStart"); }, 5000));
+    ASSERT_TRUE(run([&] { return enabled("ButtonClStart"); }, 5000));
 
     click("ButtonClStart");
     EXPECT_FALSE(enabled("ButtonClStart"));
     EXPECT_TRUE(enabled("ButtonClAbort"));
     EXPECT_FALSE(enabled("CheckB_ClCh1"));
-    ASSERT_TRUE(runService([&] { return station().channels[0].mode == 89; }, 30000));
+    ASSERT_TRUE(run([&] { return station().channels[0].mode == 89; }, 300'000));
     EXPECT_EQ(text("Label_ClCh"), "Канал: 1");
     EXPECT_EQ(text("Label_ClI2500H").rfind("> Датчик тока 2500мА уровень H калибровка", 0), 0u);
     EXPECT_EQ(find<QLabel>("Label_ClI2500H")->palette().color(QPalette::WindowText),
@@ -96,7 +88,7 @@ TEST_F(ServiceWindowTest, AnAutomaticCalibrationThroughTheWidgets) {
         window_->grab().save(QString(shots) + "/vez-service-calibration.png");
     }
 
-    ASSERT_TRUE(runService([&] { return !station().serviceRun.open(); }, 60000));
+    ASSERT_TRUE(run([&] { return !station().serviceRun.open(); }, 1'000'000));
     EXPECT_EQ(messages(),
               std::vector<std::string>{"  Калибровка выбранных каналов успешно заверешена!"});
     const auto& lines = station().serviceReport.lines;
@@ -104,6 +96,9 @@ TEST_F(ServiceWindowTest, AnAutomaticCalibrationThroughTheWidgets) {
     ASSERT_EQ(static_cast<std::size_t>(memo.size()), lines.size());
     EXPECT_EQ(memo.front().toStdString(), "АНАЛИЗАТОР DEV-01 IP127.0.0.2");
     EXPECT_EQ(memo.back().toStdString(), "Канал №1 откалиброван!");
+    const auto check = vez::test::checkReport(lines, vez::test::ReportKind::Calibration);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_TRUE(check.complete);
 
     ASSERT_TRUE(enabled("Button_ClRprtSv"));
     script_->files.push_back(path("report.txt"));

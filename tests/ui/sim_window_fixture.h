@@ -18,14 +18,18 @@ class SimWindowTest : public WindowTest {
 protected:
     Station& station() { return window_->station(); }
 
-    // Opens the window and connects it to the simulator as the operator does.
-    void openConnected(const vez::test::SimProcess& sim) {
+    // Opens the window and connects it to the analyzer at `port` as the operator does.
+    void openAndConnect(int port) {
         open();
         messages();
-        station().analyzer.port = static_cast<std::uint16_t>(sim.port());
+        station().analyzer.port = static_cast<std::uint16_t>(port);
         if (find<QCheckBox>("CheckBoxZEVAutoConnect")->isChecked()) click("CheckBoxZEVAutoConnect");
         find<QLineEdit>("Edit_ZEV_IP")->setText("127.0.0.2");
         click("BZRVConnect");
+    }
+    // The same with the simulator's process, until its analyzer has reported.
+    void openConnected(const vez::test::SimProcess& sim) {
+        openAndConnect(sim.port());
         ASSERT_TRUE(pollUntil([&] { return station().device.deviceType != 0; }));
     }
     // "Загрузить..." with the supercapacitor example, then an object and a cycle count.
