@@ -1,0 +1,200 @@
+// Power cuts while `vezctl record` records eight channels of vez-sim onto a file system that
+// keeps only what was made durable (tests/e2e/power_cut_fs.py, on FUSE): right after a
+// frame's commit, between a frame's lines reaching the disk and its checkpoint, and at any
+// call, start-up included. After each cut the recorder starts again on what the disk held;
+// in the end every point the analyzer stored is in the RAW parts once and every CLK line is
+// there once with its figures, as if the power had never failed.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "core/durable_io.h"
+#include "eight_channels.h"
+#include "recorder_process.h"
+#include "scratch_dir.h"
+#include "sim_process.h"
+
+namespace vez {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test::eight;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSpeed = 300;
+
+// The file system's process: commands on its standard input, what it says on its output.
+class PowerCutDisk {
+public:
+    explicit PowerCutDisk(const fs::path& mountpoint) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::execl(kPython, kPython, POWER_CUT_FS, mountpoint.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        commands_ = in[1];
+        said_ = out[0];
+        ready_ = waitFor("ready", 10'000);
+    }
+    ~PowerCutDisk() {
+        if (pid_ <= 0) return;
+        send("quit");
+        ::close(commands_);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(said_);
+    }
+    bool ready() const { return ready_; }
+    void send(const std::string& line) {
+        const std::string l = line + "\n";
+        if (::write(commands_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) ready_ = false;
+    }
+    // Reads what the file system says until `word`; false after `ms` without it.
+    bool waitFor(const std::string& word, int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            const auto nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                const std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                if (line == word) return true;
+                continue;
+            }
+            pollfd p{said_, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (::poll(&p, 1, static_cast<int>(std::max<long>(left.count(), 0))) <= 0) break;
+            char chunk[256];
+            const ssize_t n = ::read(said_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kPython = "/usr/bin/python3";  // Debian's, with python3-fusepy
+    pid_t pid_ = -1;
+    int commands_ = -1, said_ = -1;
+    std::string buffer_;
+    bool ready_ = false;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+long occurrences(const std::string& text, const std::string& what) {
+    long n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(PowerCut, EveryPointTheAnalyzerStoredIsRecordedOnceThroughCutsAtAnyMoment) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse on this machine";
+    const testing::ScratchDir scratch;
+    const fs::path mount = scratch.path() / "disk";
+    fs::create_directory(mount);
+    PowerCutDisk disk(mount);
+    ASSERT_TRUE(disk.ready()) << "the power-cut file system did not mount (python3-fusepy?)";
+    const fs::path work = mount / "work", results = mount / "results";
+    fs::create_directory(work);
+    fs::create_directory(results);
+    for (const fs::path& d : {mount, work, results}) ASSERT_TRUE(syncDirectory(d.string()));
+    std::array<ChannelSetup, kChannels> setups;
+    writeSettings(work, "127.0.0.2", setups);
+    if (HasFatalFailure()) return;
+
+    const fs::path truthPath = scratch.path() / "truth.txt";
+    const std::string log = (scratch.path() / "recorder.log").string();
+    std::string cells;
+    for (const ChannelPlan& plan : kPlans) cells += (cells.empty() ? "" : ",") + std::string(plan.cell);
+    // Real time while the tests start: a channel starts only while the analyzer holds nothing.
+    test::SimProcess sim({"--speed", std::to_string(kSpeed), "--warm-up", "8", "--cells", cells,
+                          "--truth", truthPath.string(), "--seed", "3"});
+    const std::vector<std::string> base = {"--dir", work.string(), "--port",
+                                           std::to_string(sim.port())};
+    std::vector<std::string> first = base;
+    first.insert(first.end(), {"--start", startSpec(results)});
+    auto recorder = std::make_unique<test::RecorderProcess>(first, log);
+    const auto startBy = Clock::now() + std::chrono::seconds(60);
+    while (slurp(log).find("channel 8 started") == std::string::npos && Clock::now() < startBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(slurp(log).find("channel 8 started"), std::string::npos) << slurp(log);
+
+    // The moments, drawn from a fixed seed: after the k-th commit, after the k-th sync of a
+    // frame's lines, after the k-th call of any kind (a small k falls into the start-up).
+    std::mt19937 random(11);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    constexpr int kCuts = 24;
+    int atTheirMoment = 0;
+    for (int i = 0; i < kCuts; ++i) {
+        const char* kinds[] = {"commit", "data", "ops"};
+        const std::string kind = kinds[i % 3];
+        const int k = kind == "commit" ? pick(1, 25) : kind == "data" ? pick(1, 60) : pick(1, 80);
+        disk.send("arm " + kind + " " + std::to_string(k));
+        if (!recorder) recorder = std::make_unique<test::RecorderProcess>(base, log);
+        // A recorder that never syncs never reaches the moment: it is cut all the same.
+        if (disk.waitFor("cut", 10'000)) {
+            ++atTheirMoment;
+        } else {
+            disk.send("cut");
+            ASSERT_TRUE(disk.waitFor("cut", 10'000));
+        }
+        recorder->kill();
+        recorder.reset();
+        disk.send("reset");
+        ASSERT_TRUE(disk.waitFor("reset", 10'000));
+    }
+    // Power stays on: the recorder records a while and stops cleanly.
+    recorder = std::make_unique<test::RecorderProcess>(base, log);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_EQ(recorder->stop(), 0);
+    sim.stop();
+
+    int stepsCompared = 0;
+    // The disk of this test is slower than the analyzer at this speed: points may still wait
+    // in the analyzer at the stop, unacknowledged.
+    const Tally total = checkAgainstTruth(results, test::readTruthFile(truthPath), setups,
+                                          std::nullopt, stepsCompared);
+    const std::string said = slurp(log);
+    std::printf("power cuts: %d (%d at their moment); %ld points, %ld CLK lines; lost %ld, duplicated %ld, corrupted "
+                "%ld, CLK lines missing %ld, CLK figures wrong %ld; lines cut after a "
+                "checkpoint at %ld restarts\n",
+                kCuts, atTheirMoment, total.points, total.clkLines, total.lost, total.duplicated, total.corrupted,
+                total.clkMissing, total.clkWrong,
+                occurrences(said, "отрезано строк, записанных после контрольной точки"));
+    EXPECT_EQ(atTheirMoment, kCuts) << "cuts that came at the moment they were set for";
+    EXPECT_EQ(total.lost, 0);
+    EXPECT_EQ(total.duplicated, 0);
+    EXPECT_EQ(total.corrupted, 0);
+    EXPECT_EQ(total.clkMissing, 0);
+    EXPECT_EQ(total.clkWrong, 0);
+    EXPECT_GT(total.points, 1000);
+    EXPECT_EQ(occurrences(said, "короче, чем записано"), 0) << "a disk that keeps its syncs";
+    EXPECT_EQ(occurrences(said, "vezctl record:"), 0) << "every start recorded";
+}
+
+}  // namespace
+}  // namespace vez
