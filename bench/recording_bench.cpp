@@ -2,7 +2,10 @@
 // loading and validation of a stored RAW file of a million lines.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 
 #include "core/station.h"
@@ -19,44 +22,81 @@ std::filesystem::path benchDir() {
     return dir;
 }
 
-// Argument 1: a workstation started from a settings directory, which writes the recording
-// checkpoint after every frame.
-void BM_RecordFrameOf33Points(benchmark::State& state) {
-    Station station;
-    installRecording(station);
-    if (state.range(0) != 0) station.app.settingsDir = benchDir().string();
-    station.programSet.programs[0].objectName = "cell";
-    station.programSet.programs[0].cycleFileOn = true;
-    station.deviceSteps[0][3].typeCode = 4;
-    station.requests.cycles[0] = 1000;
-    chooseResultFile(station, (benchDir() / "frame.txt").string());
-    startTest(station, "01.02.2024 10:00:00");
-    double time = 0;
-    std::uint32_t cycle = 1;
-    int step = 3;
-    for (auto _ : state) {
+// A test on channel 1 whose frames `feedFrame` delivers: 33 points a frame, a new step every
+// 1000 points and a new cycle every 4 steps.
+class FrameFeed {
+public:
+    // `settingsDir`: a workstation started from one writes the recording checkpoint after
+    // every frame.
+    FrameFeed(bool settingsDir, bool syncWrites) {
+        installRecording(station);
+        station.app.syncWrites = syncWrites;
+        if (settingsDir) station.app.settingsDir = benchDir().string();
+        station.programSet.programs[0].objectName = "cell";
+        station.programSet.programs[0].cycleFileOn = true;
+        station.deviceSteps[0][3].typeCode = 4;
+        station.requests.cycles[0] = 1000;
+        chooseResultFile(station, (benchDir() / "frame.txt").string());
+        startTest(station, "01.02.2024 10:00:00");
+    }
+    void feedFrame() {
         for (int i = 0; i < 33; ++i) {
-            time += 0.2;
-            // A new step every 1000 points and a new cycle every 4 steps, as in a test.
-            if (time > 200) {
-                time = 0.2;
-                if (++step == 7) {
-                    step = 3;
-                    ++cycle;
+            time_ += 0.2;
+            if (time_ > 200) {
+                time_ = 0.2;
+                if (++step_ == 7) {
+                    step_ = 3;
+                    ++cycle_;
                 }
             }
             station.hooks.processMeasuredPoint(
-                station, MeasuredPoint{0, cycle, static_cast<std::uint8_t>(step), 11, time,
-                                       4.0 - time * 0.001, -1.0, 0.02});
+                station, MeasuredPoint{0, cycle_, static_cast<std::uint8_t>(step_), 11, time_,
+                                       4.0 - time_ * 0.001, -1.0, 0.02});
         }
-        // The link's call after the frame's last point, which hands the lines to the system.
+        // The link's call after the frame's last point: the lines and the checkpoint go to
+        // the files before the frame is acknowledged.
         station.hooks.recordFrameDone(station);
         // The views would grow without end; the charts keep them, the benchmark not.
         if (station.views.raw[0].lines.size() > 100000) station.views.raw[0].lines.resize(20);
     }
+    Station station;
+
+private:
+    double time_ = 0;
+    std::uint32_t cycle_ = 1;
+    int step_ = 3;
+};
+
+// Argument 1: with the checkpoint (a workstation started from a settings directory).
+void BM_RecordFrameOf33Points(benchmark::State& state) {
+    FrameFeed feed(state.range(0) != 0, false);
+    for (auto _ : state) feed.feedFrame();
     state.SetItemsProcessed(state.iterations() * 33);
 }
 BENCHMARK(BM_RecordFrameOf33Points)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// What a frame costs from its first point to the moment it may be acknowledged, on the disk
+// the temporary directory is on: argument 1 with its lines, the checkpoint and its directory
+// synced to the disk, 0 with them left in the page cache. The median and the 99th percentile
+// of 2000 frames; the link delivers at most one frame per 20 ms.
+void BM_DurableFrameOf33Points(benchmark::State& state) {
+    FrameFeed feed(true, state.range(0) != 0);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        for (int f = 0; f < 2000; ++f) {
+            const auto start = std::chrono::steady_clock::now();
+            feed.feedFrame();
+            ms.push_back(std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - start)
+                             .count());
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+    state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(BM_DurableFrameOf33Points)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndValidateMillionLineRawFile(benchmark::State& state) {
     const std::string path = (benchDir() / "million-00000007.txt").string();
