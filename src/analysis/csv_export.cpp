@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "analysis/csv_text.h"
+#include "core/durable_io.h"
 
 namespace vez::analysis {
 
@@ -26,14 +27,19 @@ constexpr int kSecondsDecimals = 7;  // the time column's finest digit
 constexpr int kFigureDecimals = 9;
 constexpr std::size_t kFlushBytes = 1 << 20;
 
-// Rows gathered in memory and handed to the file a megabyte at a time.
+// Rows gathered in memory and handed to the file a megabyte at a time. The file is written
+// beside its name and takes it only once whole: an export that fails or is interrupted
+// leaves an earlier one as it was.
 class CsvFile {
 public:
-    CsvFile(const std::string& path, const char* header) : path_(path) {
-        file_.reset(std::fopen(path.c_str(), "wb"));
+    CsvFile(const std::string& path, const char* header) : path_(path), temp_(path + ".tmp") {
+        file_.reset(std::fopen(temp_.c_str(), "wb"));
         ok_ = file_ != nullptr;
         row_.append(header);
         endRow();
+    }
+    ~CsvFile() {
+        if (file_ || !ok_) std::remove(temp_.c_str());
     }
     std::string& row() { return row_; }
     void endRow() {
@@ -42,7 +48,11 @@ public:
     }
     bool close() {
         flush();
-        ok_ = ok_ && std::fclose(file_.release()) == 0;
+        if (!file_) return false;
+        ok_ = ok_ && std::fflush(file_.get()) == 0 && syncFileData(::fileno(file_.get()));
+        ok_ = std::fclose(file_.release()) == 0 && ok_;
+        ok_ = ok_ && std::rename(temp_.c_str(), path_.c_str()) == 0 &&
+              syncDirectory(directoryOf(path_));
         return ok_;
     }
     const std::string& path() const { return path_; }
@@ -56,7 +66,7 @@ private:
             ok_ = false;
         row_.clear();
     }
-    std::string path_;
+    std::string path_, temp_;
     std::unique_ptr<std::FILE, Closer> file_;
     std::string row_;
     bool ok_ = false;

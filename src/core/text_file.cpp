@@ -5,20 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/atomic_file.h"
 #include "core/cp1251.h"
 
 namespace vez {
 namespace {
-
-bool writeBytes(const std::string& path, const std::vector<std::string>& lines,
-                std::ios::openmode mode) {
-    std::ofstream out(path, std::ios::binary | mode);
-    if (!out) return false;
-    const std::string bytes = encodeTextLines(lines);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return !out.fail();
-}
 
 const char* find(const char* from, const char* end, char c) {
     const void* at = std::memchr(from, c, static_cast<std::size_t>(end - from));
@@ -93,11 +84,16 @@ std::optional<std::vector<std::string>> readTextFile(const std::string& path) {
 }
 
 bool writeTextFile(const std::string& path, const std::vector<std::string>& lines) {
-    return writeBytes(path, lines, std::ios::trunc);
+    return writeFileAtomically(path, encodeTextLines(lines));
 }
 
 bool appendTextFile(const std::string& path, const std::vector<std::string>& lines) {
-    return writeBytes(path, lines, std::ios::app);
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (!out) return false;
+    const std::string bytes = encodeTextLines(lines);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
 }
 
 }  // namespace vez

@@ -39,7 +39,8 @@ std::string encodeTextLines(const std::vector<std::string>& lines);
 std::optional<std::vector<std::string>> readTextFile(const std::string& path);
 // The same file as one UTF-8 text, not split into lines.
 std::optional<std::string> readTextFileUtf8(const std::string& path);
-// Creates or truncates the file; false when it cannot be created or written.
+// Writes the whole file anew, atomically: a failed or interrupted write leaves the old file
+// as it was. False when it cannot be written.
 bool writeTextFile(const std::string& path, const std::vector<std::string>& lines);
 // Appends lines, creating the file when missing.
 bool appendTextFile(const std::string& path, const std::vector<std::string>& lines);

@@ -1,6 +1,6 @@
 #pragma once
-// The channel's RAW and CLK files: headers create them, lines are appended to
-// files kept open and reach the system at the end of each record frame. A file
+// The channel's RAW and CLK files: headers create them, lines are appended to files kept
+// open and reach the disk at the end of each record frame, before it is acknowledged. A file
 // that keeps failing is reported once, and again only after it has worked in between.
 
 #include <string_view>
@@ -27,8 +27,9 @@ void appendClkLine(Station& station, int channel, std::string_view text, ClkLine
 // has a name (the RAW file only while its cycle is saved); failures are ignored.
 void appendEndLine(Station& station, int channel, std::string_view text);
 
-// After the last point of a record frame: every open result file hands over its
-// lines at once. A file that fails is closed and reported as a failed line would be.
+// After the last point of a record frame: every open result file hands over its lines and,
+// when it got any, syncs them to the disk and is checked to be still the file its name leads
+// to. A file that fails is closed and reported as a failed line would be.
 void flushResultFiles(Station& station);
 
 // A result file's size in bytes; -1 when there is none. An open file is measured through

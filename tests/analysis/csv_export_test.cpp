@@ -45,6 +45,30 @@ TEST_F(CsvExportTest, TheRecordersGoldenFilesExportAsTheGoldenCsv) {
     EXPECT_EQ(bytes(r.written[2]).substr(0, dqdv.size()), dqdv);
 }
 
+// An export that cannot be completed leaves the files of an earlier one as they were, and no
+// file half written under their names.
+TEST_F(CsvExportTest, AFailedExportLeavesTheEarlierFilesWhole) {
+    std::filesystem::copy_file(kGolden + "raw_part.txt", path("g-00000001.txt"));
+    std::filesystem::copy_file(kGolden + "clk_file.txt", path("g-CLK.txt"));
+    const ExportResult first = exportTestCsv(findTestFiles(path("g.txt")), path("out"), {});
+    ASSERT_EQ(first.written.size(), 4u);
+    std::vector<std::string> before;
+    for (const std::string& f : first.written) before.push_back(bytes(f));
+    // A directory where the cycles file's temporary file would go: that file cannot be made.
+    std::filesystem::create_directory(path("out/g-cycles.csv.tmp"));
+    std::filesystem::resize_file(path("g-00000001.txt"),
+                                 std::filesystem::file_size(path("g-00000001.txt")) - 40);
+    const ExportResult second = exportTestCsv(findTestFiles(path("g.txt")), path("out"), {});
+    EXPECT_EQ(second.failed, path("out/g-cycles.csv"));
+    EXPECT_EQ(bytes(first.written[1]), before[1]);
+    for (const auto& entry : std::filesystem::directory_iterator(path("out"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.size() < 4 || name.substr(name.size() - 4) == ".csv" ||
+                    entry.is_directory())
+            << "left behind: " << name;
+    }
+}
+
 TEST(CsvText, FileDecimalsMoveTheirPointDigitForDigit) {
     const struct {
         const char* text;
