@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QTabWidget>
 #include <QTest>
+#include <fstream>
 #include <regex>
 
 #include "core/text_file.h"
@@ -137,6 +138,37 @@ TEST_F(SimWindowTest, ARecordedTestStoppedByTheOperatorEndsWithItsLine) {
     const LineList& clk = station().views.clk[0];
     EXPECT_EQ(clk.back().rfind("Завершено пользователем: ", 0), 0u) << clk.back();
     expectShowsEndOf("MemoCLK0", clk);
+}
+
+// The result directory out of reach: the caption, on every tab, says since when writing is
+// blocked and how many records wait in the analyzer, until writing works again.
+TEST_F(SimWindowTest, ABlockedWriteShowsInTheCaptionUntilItResumes) {
+    vez::test::SimProcess sim({"--speed", "100", "--cell", "supercap"});
+    openConnected(sim);
+    loadExample("3");
+    fs::create_directory(path("results"));
+    chooseFile("results/cap.txt");
+    click("BStart");
+    ASSERT_TRUE(pollUntil([&] { return station().recording[0].pointsWritten > 40; }, 30000));
+    const QString normal = window_->windowTitle();
+    EXPECT_FALSE(normal.contains("ОСТАНОВЛЕНА"));
+
+    fs::rename(path("results"), path("away"));
+    std::ofstream(path("results")) << "not a directory\n";
+    ASSERT_TRUE(pollUntil([&] { return !station().views.writingBlockedSince.empty(); }, 30000));
+    EXPECT_TRUE(window_->windowTitle().startsWith(normal + " — ЗАПИСЬ РЕЗУЛЬТАТОВ ОСТАНОВЛЕНА с "))
+        << window_->windowTitle().toStdString();
+    EXPECT_TRUE(window_->windowTitle().contains(", записей в Анализаторе: "));
+
+    fs::remove(path("results"));
+    fs::rename(path("away"), path("results"));
+    ASSERT_TRUE(pollUntil([&] { return station().views.writingBlockedSince.empty(); }, 30000));
+    EXPECT_EQ(window_->windowTitle(), normal);
+    const auto said = messages();
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[0], "  Не удалось добавить результаты измерений в файл первичных данных для "
+                       "канала №1!");
+    EXPECT_EQ(said[1].rfind("  Запись результатов возобновлена (была остановлена с ", 0), 0u);
 }
 
 TEST_F(SimWindowTest, RestartInTheMiddleOfATestRestoresItsViews) {
