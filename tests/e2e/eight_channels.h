@@ -218,7 +218,9 @@ inline Tally checkAgainstTruth(const fs::path& results, const TruthRecord& truth
         // Caught up: what was not yet taken at the stop is what the analyzer made in the
         // moments the recorder took to stop, not the seconds of catching up after the faults.
         const long bound = caughtUpAt ? static_cast<long>(2 * *caughtUpAt / plan.periodSeconds) : -1;
-        if (caughtUpAt) EXPECT_LE(tally.pending, bound) << name << " had not caught up at the stop";
+        if (caughtUpAt) {
+            EXPECT_LE(tally.pending, bound) << name << " had not caught up at the stop";
+        }
         std::printf("channel %d: %ld cycles, %ld points, %ld CLK lines, lost %ld, duplicated %ld, "
                     "corrupted %ld, CLK lines missing %ld, CLK figures wrong %ld, not yet taken "
                     "%ld%s\n",
