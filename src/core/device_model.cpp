@@ -19,4 +19,13 @@ bool channelOffered(int channel, std::uint8_t deviceType) {
     return channel == 0 || channel < modelChannels(deviceType);
 }
 
+std::string_view modelName(std::uint8_t deviceType) {
+    switch (deviceType) {
+        case 19: return "DEV-01";
+        case 20: return "VUR-02";
+        case 21: return "DUR-08";
+        default: return {};
+    }
+}
+
 }  // namespace vez

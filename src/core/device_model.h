@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace vez {
 
@@ -17,5 +18,8 @@ int modelChannels(std::uint8_t deviceType);
 // Whether channel `channel` (0..7) is offered: channel 1 always, the others while the
 // model has them.
 bool channelOffered(int channel, std::uint8_t deviceType);
+
+// "DEV-01", "VUR-02" or "DUR-08"; empty for a code of a model we do not know.
+std::string_view modelName(std::uint8_t deviceType);
 
 }  // namespace vez

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kHeader = "VEZ recording checkpoint 1";
 constexpr std::size_t kPartSuffix = 12;  // "nnnnnnnn.txt" after a test's base name
 
-std::string checkpointPath(const Station& station) {
-    return station.app.settingsDir + "/" + kCheckpointFileName;
+std::string checkpointPath(const std::string& settingsDir) {
+    return settingsDir + "/" + kCheckpointFileName;
 }
 
 // One value per line, reals in their shortest exact form.
@@ -155,7 +155,7 @@ std::optional<std::array<Section, kChannels>> parseCheckpoint(std::istream& in) 
 
 // nullopt when there is no checkpoint or it does not read whole; the latter is said.
 std::optional<std::array<Section, kChannels>> readCheckpoint(Station& station) {
-    std::ifstream in(checkpointPath(station), std::ios::binary);
+    std::ifstream in(checkpointPath(station.app.settingsDir), std::ios::binary);
     if (!in) return std::nullopt;
     auto sections = parseCheckpoint(in);
     if (!sections) {
@@ -266,7 +266,8 @@ bool writeCheckpoint(Station& station, const ChannelMask& changed) {
         file += fresh[ci].empty() ? kept : fresh[ci];
     }
     bool& failing = station.views.checkpointFailing;
-    if (!writeFileAtomically(checkpointPath(station), file, station.app.syncWrites)) {
+    const std::string& dir = station.app.settingsDir;
+    if (!writeFileAtomically(checkpointPath(dir), file, station.app.syncWrites)) {
         if (!failing) {
             station.messages.post("  Не удалось сохранить состояние записи результатов!",
                                   MessageKind::Error);
@@ -279,6 +280,19 @@ bool writeCheckpoint(Station& station, const ChannelMask& changed) {
         if (!fresh[ci].empty()) station.recording[ci].checkpoint = std::move(fresh[ci]);
     }
     return true;
+}
+
+std::optional<std::array<CommittedFiles, kChannels>> readCommittedFiles(
+    const std::string& settingsDir) {
+    std::ifstream in(checkpointPath(settingsDir), std::ios::binary);
+    const auto sections = in ? parseCheckpoint(in) : std::nullopt;
+    if (!sections) return std::nullopt;
+    std::array<CommittedFiles, kChannels> files;
+    for (std::size_t ci = 0; ci < kChannels; ++ci) {
+        const Section& s = (*sections)[ci];
+        files[ci] = {s.rawFileName, s.clkFileName, s.rawSize, s.clkSize};
+    }
+    return files;
 }
 
 void restoreRecording(Station& station) {

@@ -9,6 +9,9 @@
 // that was written. A station without a settings directory keeps no checkpoint.
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "core/station.h"
 
@@ -21,6 +24,17 @@ using ChannelMask = std::array<bool, kChannels>;
 // The channels marked are described afresh, the others as last written. False, with a
 // message shown once, when the file could not be written; the previous one then stays.
 bool writeCheckpoint(Station& station, const ChannelMask& changed);
+
+// What the checkpoint commits of one channel's test: its current RAW part and CLK file and the
+// sizes up to which their lines are final (-1: no such file). Empty names: no test.
+struct CommittedFiles {
+    std::string rawFileName, clkFileName;
+    std::intmax_t rawSize = -1, clkSize = -1;
+};
+// The checkpoint in `settingsDir` as a reader of the result files sees it, without a Station;
+// nullopt when there is none or it does not read whole.
+std::optional<std::array<CommittedFiles, kChannels>> readCommittedFiles(
+    const std::string& settingsDir);
 
 // At start-up, after the settings are loaded: every channel whose test the checkpoint
 // describes is brought to it, then every channel's views are restored from its files.

@@ -109,7 +109,7 @@ void stopTest(Station& station, int channel, std::string_view stoppedAt) {
     const bool serviceRun =
         station.hooks.stopServiceRun && station.hooks.stopServiceRun(station, channel);
     if (!serviceRun && state.mode != kModeFinished) {
-        state.endText = "Завершено пользователем: " + std::string(stoppedAt);
+        state.endText = std::string(kStoppedByOperator).append(stoppedAt);
     }
     state.stopRepeats = kStopRepeats;
     requestSettingsSave(station);

@@ -15,6 +15,8 @@ inline constexpr int kProgramRepeats = 50;
 inline constexpr int kStopRepeats = 50;
 inline constexpr const char* kResultFileTitle = "Выбор файла для сохранения результатов";
 inline constexpr const char* kResultFileFilter = "Текстовые (*.txt)";
+// The end text of a test the operator stopped, before the date and time of the stop.
+inline constexpr std::string_view kStoppedByOperator = "Завершено пользователем: ";
 
 // "Файл..." for the selected channel; nullopt when the save dialog was cancelled.
 void chooseResultFile(Station& station, const std::optional<std::string>& path);
@@ -22,7 +24,7 @@ void chooseResultFile(Station& station, const std::optional<std::string>& path);
 // "Пуск" for the selected channel. startedAt goes into the CLK header.
 void startTest(Station& station, std::string_view startedAt);
 
-// "Стоп" of channel c; stoppedAt ends the "Завершено пользователем: " text.
+// "Стоп" of channel c; stoppedAt ends the kStoppedByOperator text.
 void stopTest(Station& station, int channel, std::string_view stoppedAt);
 
 // After every decoded status frame: a channel that is idle, not held and whose

@@ -11,6 +11,7 @@
 #include "link/poll_loop.h"
 #include "link/switch_link.h"
 #include "recording/chart_sources.h"
+#include "recording/live_state_file.h"
 #include "recording/result_files.h"
 #include "recording/workstation.h"
 #include "service/instruments.h"
@@ -187,6 +188,7 @@ void MainWindow::DIZECnctTmrTimer() {
 
 void MainWindow::TmrSvSttngsTimer() {
     settingsSaveTick(station_);
+    liveStateTick(station_);
     messagesLater();
 }
 

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "program/groups.h"
 #include "platform/posix_tcp_channel.h"
+#include "recording/live_state_file.h"
 #include "recording/result_files.h"
 #include "recording/workstation.h"
 #include "test_start.h"
@@ -45,7 +46,10 @@ std::vector<Start> parseStarts(const std::string& text) {
             throw std::invalid_argument("--start takes N=NAME.txt items separated by commas, N 1.." +
                                         std::to_string(kChannels) + ", not '" + item + "'");
         }
-        starts.emplace_back(static_cast<int>(*channel) - 1, item.substr(eq + 1));
+        // Absolute, as the window's dialog gives it: the checkpoint names the files to readers
+        // that do not share the recorder's working directory.
+        starts.emplace_back(static_cast<int>(*channel) - 1,
+                            std::filesystem::absolute(item.substr(eq + 1)).string());
         at = end + 1;
     }
     return starts;
@@ -62,6 +66,7 @@ struct Recorder {
     // The window's settings and flush timers; a recorder keeps reconnecting for good.
     void everySecond() {
         settingsSaveTick(station);
+        liveStateTick(station);
         if (++seconds % kFlushSeconds == 0) {
             periodicFlushTick(station);
             report();
