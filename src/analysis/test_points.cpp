@@ -27,99 +27,100 @@ std::optional<int> headerTimeFormat(std::string_view line) {
     return std::nullopt;
 }
 
-// Before the first point: no step to continue.
-TestPoint firstLast() {
-    TestPoint p;
-    p.cycle = -1;
-    return p;
-}
-
-// One part after another: the running test time and the step the last point belonged to.
+// One part after another, through the line reader: what went wrong with each part.
 class PartReader {
 public:
     explicit PartReader(const std::function<void(const TestPoint&)>& point) : point_(point) {}
 
     // Reads the part; a problem when it could not be read whole.
     std::optional<FileProblem> read(const RawPart& part) {
-        cycle_ = part.cycle;
-        timeFormat_.reset();
-        noHeader_ = false;
-        badLines_ = 0;
-        const bool readable = forEachLine(part.path, [this](std::string_view line) { take(line); });
+        lines_.beginPart(part.cycle);
+        bool noHeader = false;
+        long long badLines = 0;
+        const bool readable = forEachLine(part.path, [&](std::string_view line) {
+            switch (lines_.take(line)) {
+                case PartLine::Point: point_(lines_.point()); break;
+                case PartLine::Damaged: ++badLines; break;
+                case PartLine::NoColumnHeader: noHeader = true; break;
+                case PartLine::ColumnHeader:
+                case PartLine::Text: break;
+            }
+        });
         if (!readable) return FileProblem{part.path, FileProblem::Kind::Unreadable, 0};
-        if (noHeader_) return FileProblem{part.path, FileProblem::Kind::NoColumnHeader, 0};
-        if (badLines_ > 0) return FileProblem{part.path, FileProblem::Kind::BadLines, badLines_};
+        if (noHeader) return FileProblem{part.path, FileProblem::Kind::NoColumnHeader, 0};
+        if (badLines > 0) return FileProblem{part.path, FileProblem::Kind::BadLines, badLines};
         return std::nullopt;
     }
 
 private:
-    void take(std::string_view line) {
-        if (noHeader_) return;
-        if (isColumnHeader(line)) {
-            timeFormat_ = headerTimeFormat(line);
-            if (!timeFormat_) noHeader_ = true;
-            return;
-        }
-        const auto cycle = readInteger(line, kCycleColumn);
-        // Header texts and end-of-test lines start without a cycle number.
-        if (!cycle) return;
-        if (!timeFormat_) {
-            noHeader_ = true;
-            return;
-        }
-        if (*cycle != cycle_ || !readPoint(line)) ++badLines_;
-    }
-
-    bool readPoint(std::string_view line) {
-        const auto step = readInteger(line, kStepColumn);
-        const std::string_view time = columnText(line, kTimeColumn);
-        const std::array<Column, 5> columns = {kVoltageColumn, kCurrentColumn, kEsrColumn,
-                                               kChargeColumn, kEnergyColumn};
-        // The texts are kept for the CSV file; each is read as readNumber reads its column.
-        std::array<std::string_view, 5> texts;
-        std::array<double, 5> values{};
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            texts[k] = trimmed(columnText(line, columns[k]));
-            const auto v = parseNumber(texts[k], std::chars_format::fixed);
-            if (!v) return false;
-            values[k] = *v;
-        }
-        if (!step || time.find_first_not_of(' ') == std::string_view::npos) return false;
-        TestPoint p;
-        p.cycle = cycle_;
-        p.step = static_cast<int>(*step);
-        p.mode = columnText(line, kModeColumn);
-        p.stepSeconds = readTimeField(time, *timeFormat_);
-        p.stepStart = p.cycle != last_.cycle || p.step != last_.step;
-        if (p.stepStart) {
-            elapsed_ += last_.stepSeconds;
-            last_ = {};
-        }
-        p.testSeconds = elapsed_ + p.stepSeconds;
-        p.volts = values[0];
-        p.amps = values[1] / 1000;
-        p.ohms = values[2];
-        p.charge = values[3] / 1000;
-        p.energy = values[4] / 1000;
-        p.dSeconds = p.stepSeconds - last_.stepSeconds;
-        p.dCharge = p.charge - last_.charge;
-        p.dEnergy = p.energy - last_.energy;
-        p.texts = {texts[0], texts[1], texts[2], texts[3], texts[4]};
-        last_ = p;
-        point_(p);
-        return true;
-    }
-
     const std::function<void(const TestPoint&)>& point_;
-    long long cycle_ = 0;
-    std::optional<int> timeFormat_;
-    bool noHeader_ = false;
-    long long badLines_ = 0;
-    TestPoint last_ = firstLast();
-    double elapsed_ = 0;
+    PartLineReader lines_;
 };
 
 }  // namespace
+
+void PartLineReader::beginPart(long long cycle, std::optional<int> timeFormat) {
+    cycle_ = cycle;
+    timeFormat_ = timeFormat;
+    noHeader_ = false;
+}
+
+PartLine PartLineReader::take(std::string_view line) {
+    if (noHeader_) return PartLine::NoColumnHeader;
+    if (isColumnHeader(line)) {
+        timeFormat_ = headerTimeFormat(line);
+        noHeader_ = !timeFormat_;
+        return noHeader_ ? PartLine::NoColumnHeader : PartLine::ColumnHeader;
+    }
+    const auto cycle = readInteger(line, kCycleColumn);
+    // Header texts and end-of-test lines start without a cycle number.
+    if (!cycle) return PartLine::Text;
+    if (!timeFormat_) {
+        noHeader_ = true;
+        return PartLine::NoColumnHeader;
+    }
+    return *cycle == cycle_ && readPoint(line) ? PartLine::Point : PartLine::Damaged;
+}
+
+bool PartLineReader::readPoint(std::string_view line) {
+    const auto step = readInteger(line, kStepColumn);
+    const std::string_view time = columnText(line, kTimeColumn);
+    const std::array<Column, 5> columns = {kVoltageColumn, kCurrentColumn, kEsrColumn,
+                                           kChargeColumn, kEnergyColumn};
+    // The texts are kept for the CSV file; each is read as readNumber reads its column.
+    std::array<std::string_view, 5> texts;
+    std::array<double, 5> values{};
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        texts[k] = trimmed(columnText(line, columns[k]));
+        const auto v = parseNumber(texts[k], std::chars_format::fixed);
+        if (!v) return false;
+        values[k] = *v;
+    }
+    if (!step || time.find_first_not_of(' ') == std::string_view::npos) return false;
+    TestPoint p;
+    p.cycle = cycle_;
+    p.step = static_cast<int>(*step);
+    p.mode = columnText(line, kModeColumn);
+    p.stepSeconds = readTimeField(time, *timeFormat_);
+    p.stepStart = p.cycle != carry_.cycle || p.step != carry_.step;
+    if (p.stepStart) {
+        carry_.elapsed += carry_.stepSeconds;
+        carry_ = {-1, 0, 0, 0, 0, carry_.elapsed};
+    }
+    p.testSeconds = carry_.elapsed + p.stepSeconds;
+    p.volts = values[0];
+    p.amps = values[1] / 1000;
+    p.ohms = values[2];
+    p.charge = values[3] / 1000;
+    p.energy = values[4] / 1000;
+    p.dSeconds = p.stepSeconds - carry_.stepSeconds;
+    p.dCharge = p.charge - carry_.charge;
+    p.dEnergy = p.energy - carry_.energy;
+    p.texts = {texts[0], texts[1], texts[2], texts[3], texts[4]};
+    carry_ = {p.cycle, p.step, p.stepSeconds, p.charge, p.energy, carry_.elapsed};
+    point_ = p;
+    return true;
+}
 
 std::vector<FileProblem> readTestPoints(const TestFiles& files,
                                         const std::set<long long>& clkCycles,
