@@ -80,7 +80,7 @@ inline std::map<Key, Line> expectedLines(const std::vector<Point>& points) {
     } step;
     struct Cycle {
         double qIn = 0, qOut = 0, eIn = 0, eOut = 0, qSlack = 0, eSlack = 0, hours = 0;
-        double esraSum = 0, timeSlack = 0;
+        double esraSum = 0, esraSlack = 0, timeSlack = 0;
         int esraCount = 0;
     } cycle;
     for (std::size_t k = 0; k < points.size(); ++k) {
@@ -105,13 +105,15 @@ inline std::map<Key, Line> expectedLines(const std::vector<Point>& points) {
             cycle.timeSlack += 0.005 / 3600;
             if (line.esra.value > 9.9e-6) {
                 cycle.esraSum += line.esra.value;
+                cycle.esraSlack += line.esra.slack;
                 ++cycle.esraCount;
             }
             if (cycleDiffers || p.end) {
                 Line c = line;
                 c.duration = cycle.hours * 3600;
                 c.durationSlack = cycle.timeSlack * 3600 + 0.002;
-                c.esra = {cycle.esraCount ? cycle.esraSum / cycle.esraCount : 0, 1e-9};
+                c.esra = {cycle.esraCount ? cycle.esraSum / cycle.esraCount : 0,
+                          cycle.esraCount ? cycle.esraSlack / cycle.esraCount : 1e-9};
                 c.charge = {cycle.qOut, cycle.qSlack};
                 c.energy = {cycle.eOut, cycle.eSlack};
                 const double net = cycle.qIn + cycle.qOut;

@@ -164,6 +164,13 @@ inline std::size_t compareRaw(const std::vector<RawPoint>& raw,
     return j;
 }
 
+// "supercap,supercap,li-ion,..." for `vez-sim --cells`.
+inline std::string cellList() {
+    std::string cells;
+    for (const ChannelPlan& plan : kPlans) cells += (cells.empty() ? "" : ",") + std::string(plan.cell);
+    return cells;
+}
+
 // "1=DIR/ch1.txt,2=..." for `vezctl record --start`.
 inline std::string startSpec(const fs::path& results) {
     std::string starts;

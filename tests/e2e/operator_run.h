@@ -10,6 +10,7 @@
 
 #include "clk_check.h"
 #include "program/editor.h"
+#include "program/prg_file.h"
 #include "program/program_prepare.h"
 #include "recording/test_commands.h"
 #include "result_files_check.h"
@@ -19,6 +20,14 @@ namespace vez::test {
 
 inline std::string examplePath(const std::string& name) {
     return std::string(VEZ_SOURCE_DIR) + "/examples/" + name;
+}
+
+// Recording installed and the supercapacitor example on channel `c` with `cycles` cycles,
+// every cycle saved with every point.
+inline void loadSupercapExample(Station& s, int c, const std::string& cycles) {
+    installRecording(s);
+    ASSERT_TRUE(loadProgramInto(s, c, examplePath("supercap-esr-cycle.prg")));
+    saveEveryCycle(s.programSet.programs[static_cast<std::size_t>(c)], cycles, 0);
 }
 
 // Waits for the link, chooses `resultFile` for channel `c` and starts its program.

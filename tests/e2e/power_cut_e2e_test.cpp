@@ -125,10 +125,8 @@ TEST(PowerCut, EveryPointTheAnalyzerStoredIsRecordedOnceThroughCutsAtAnyMoment) 
 
     const fs::path truthPath = scratch.path() / "truth.txt";
     const std::string log = (scratch.path() / "recorder.log").string();
-    std::string cells;
-    for (const ChannelPlan& plan : kPlans) cells += (cells.empty() ? "" : ",") + std::string(plan.cell);
     // Real time while the tests start: a channel starts only while the analyzer holds nothing.
-    test::SimProcess sim({"--speed", std::to_string(kSpeed), "--warm-up", "8", "--cells", cells,
+    test::SimProcess sim({"--speed", std::to_string(kSpeed), "--warm-up", "8", "--cells", cellList(),
                           "--truth", truthPath.string(), "--seed", "3"});
     const std::vector<std::string> base = {"--dir", work.string(), "--port",
                                            std::to_string(sim.port())};

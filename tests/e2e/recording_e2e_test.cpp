@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "operator_run.h"
-#include "program/prg_file.h"
 #include "scratch_dir.h"
 
 namespace vez {
@@ -26,10 +25,9 @@ TEST_P(RecordingWithSimulator, RawPartsHoldEveryStoredPointOnceWithTheirChargeAn
     config.faults = GetParam().faults;
     test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
     Station& s = bench.station;
-    installRecording(s);
     const int c = 0;
-    ASSERT_TRUE(loadProgramInto(s, c, test::examplePath("supercap-esr-cycle.prg")));
-    test::saveEveryCycle(s.programSet.programs[c], "5", 0);  // every sample, for a faithful integration
+    // Every sample, for a faithful integration.
+    ASSERT_NO_FATAL_FAILURE(test::loadSupercapExample(s, c, "5"));
     ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, dir.file("cap.txt")));
     ASSERT_NO_FATAL_FAILURE(test::finishTest(bench, c));
 

@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "operator_run.h"
-#include "program/prg_file.h"
 #include "scratch_dir.h"
 
 namespace vez {
@@ -37,10 +36,8 @@ TEST_P(VanishedDirectory, NothingAcknowledgedIsLostAndNoPartBeginsWithoutItsHead
     config.speed = 20;
     test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
     Station& s = bench.station;
-    installRecording(s);
     const int c = 0;
-    ASSERT_TRUE(loadProgramInto(s, c, test::examplePath("supercap-esr-cycle.prg")));
-    test::saveEveryCycle(s.programSet.programs[c], "4", 0);
+    ASSERT_NO_FATAL_FAILURE(test::loadSupercapExample(s, c, "4"));
     ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, (dir / "cap.txt").string()));
     ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].lastCycle >= 2; }, 900'000));
     ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].lastTime > 30; }, 900'000));

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "operator_run.h"
-#include "program/prg_file.h"
 #include "recording/result_files.h"
 #include "scratch_dir.h"
 
@@ -23,11 +22,9 @@ TEST(WriteFailure, AFullDiskFor30DeviceSecondsLosesNoPoint) {
     config.speed = 20;
     test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
     Station& s = bench.station;
-    installRecording(s);
     const int c = 0;
-    ASSERT_TRUE(loadProgramInto(s, c, test::examplePath("supercap-esr-cycle.prg")));
+    ASSERT_NO_FATAL_FAILURE(test::loadSupercapExample(s, c, "3"));
     TestProgram& p = s.programSet.programs[c];
-    test::saveEveryCycle(p, "3", 0);
     ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, (dir / "cap.txt").string()));
     ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].pointsWritten > 200; }, 60'000));
 

@@ -98,10 +98,8 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     const double restartAt = kWarmUpSeconds + seconds / 2.0 * kSpeed;
     const auto simStarted = Clock::now();
     const fs::path truthPath = root_ / "truth.txt";
-    std::string cells;
-    for (const ChannelPlan& plan : kPlans) cells += (cells.empty() ? "" : ",") + std::string(plan.cell);
     test::SimProcess sim({"--speed", std::to_string(kSpeed), "--warm-up",
-                          std::to_string(kWarmUpSeconds), "--cells", cells, "--truth",
+                          std::to_string(kWarmUpSeconds), "--cells", cellList(), "--truth",
                           truthPath.string(), "--seed", std::to_string(seed), "--drop-after",
                           std::to_string(frames), "--silent-after", std::to_string(frames),
                           "--foreign-bytes", "5", "--split-every", "7", "--restart-clock-at",
