@@ -1,7 +1,7 @@
 // A Li-ion test of three cycles recorded from vez-sim at a point every 0.2 s with a noisy
 // voltage, read back through the files: the cycle figures against the simulator's own
-// integration, the dQ/dV peaks against its cell's open-circuit voltage, and vezctl's CSV
-// files and charts of the same test.
+// integration, the dQ/dV peaks against its own points, and vezctl's CSV files and charts of
+// the same test.
 
 #include <gtest/gtest.h>
 
@@ -21,26 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr int kCycles = 3;
 constexpr bool kCharts = VEZCTL_CHARTS;
-
-// The voltages at which the cell's open-circuit voltage is flattest, from its own model.
-std::pair<double, double> flattestOcv(const sim::CellParameters& parameters) {
-    constexpr double kStep = 0.001;
-    std::vector<double> ocv;
-    for (double soc = 0.1; soc <= 0.9 + kStep / 2; soc += kStep) {
-        sim::CellParameters p = parameters;
-        p.initialSoc = soc;
-        ocv.push_back(sim::Cell(p, 1).openCircuitVoltage());
-    }
-    double flattest = 1e9;
-    for (std::size_t k = 1; k < ocv.size(); ++k) flattest = std::min(flattest, ocv[k] - ocv[k - 1]);
-    double low = 1e9, high = -1e9;
-    for (std::size_t k = 1; k < ocv.size(); ++k) {
-        if (ocv[k] - ocv[k - 1] > flattest * 1.01) continue;
-        low = std::min(low, ocv[k - 1]);
-        high = std::max(high, ocv[k]);
-    }
-    return {low, high};
-}
 
 double peakVolts(const Curve& c) {
     return c.x.at(static_cast<std::size_t>(std::max_element(c.y.begin(), c.y.end()) - c.y.begin()));
@@ -90,28 +70,30 @@ TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
     EXPECT_LT(a.cycles[kCycles].coulombicEfficiency.value_or(2), 1.0);
 }
 
-// Charge peaks above the open-circuit voltage by I R, discharge below it by as much: halfway
-// between the two peaks lies the stretch where the open-circuit voltage is flattest.
-TEST_F(LiIonTest, DqDvPeaksWhereTheOpenCircuitVoltageIsFlattest) {
+// The files' dQ/dV peaks where the simulator's own points put them, in the same bin or the
+// next (the files round the voltage to 0.1 mV), charge above discharge: the polarization of
+// a 2C current puts them far apart and each on a plateau of its own, so only the cell's own
+// points tell where they belong.
+TEST_F(LiIonTest, DqDvPeaksWhereTheSimulatorsOwnPointsPutThem) {
     const TestAnalysis a = analyzeTest(findTestFiles(path("li.txt")), {});
-    const auto [low, high] = flattestOcv(sim_.cell);
-    ASSERT_LT(high - low, 0.1);
     // The first charge and discharge step of each cycle; the example's final steps, a slower
     // discharge under a cycle number of their own, are left out.
-    std::map<long long, std::array<const Curve*, kDirections>> first;
+    std::map<long long, std::array<const StepCurves*, kDirections>> first;
     for (const StepCurves& c : a.curves) {
-        const Curve*& slot = first[c.cycle][static_cast<std::size_t>(c.direction)];
-        if (!slot) slot = &c.dqdv;
+        const StepCurves*& slot = first[c.cycle][static_cast<std::size_t>(c.direction)];
+        if (!slot) slot = &c;
     }
     int compared = 0;
     for (const auto& [cycle, curves] : first) {
         if (cycle == 0 || cycle > kCycles) continue;  // the preparation charges from half full
         SCOPED_TRACE(cycle);
         ASSERT_TRUE(curves[0] && curves[1]);
-        const double charge = peakVolts(*curves[0]), discharge = peakVolts(*curves[1]);
-        EXPECT_GT(charge, discharge);
-        EXPECT_GE((charge + discharge) / 2, low - kDefaultBinVolts);
-        EXPECT_LE((charge + discharge) / 2, high + kDefaultBinVolts);
+        for (const StepCurves* c : curves) {
+            const Curve& truth = sim_.dqdv.at({c->cycle, c->step});
+            EXPECT_NEAR(peakVolts(c->dqdv), peakVolts(truth), kDefaultBinVolts * 1.01)
+                << directionName(c->direction);
+        }
+        EXPECT_GT(peakVolts(curves[0]->dqdv), peakVolts(curves[1]->dqdv));
         ++compared;
     }
     EXPECT_EQ(compared, kCycles);

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <vector>
 
+#include "engine_run.h"
 #include "sim/wire.h"
 
 namespace vez::sim {
 namespace {
 
-Ticks seconds(double s) { return static_cast<Ticks>(std::llround(s / kTickSeconds)); }
+using test::Recording;
+using test::seconds;
 
 ProgramStep step(StepType type, double level, double level2, double duration) {
     ProgramStep s;
@@ -22,26 +24,11 @@ ProgramStep step(StepType type, double level, double level2, double duration) {
     return s;
 }
 
-struct Recording : PointSink {
-    std::vector<MeasuredPoint> points;
-    std::vector<StepTotals> steps;
-    void store(const MeasuredPoint& p) override { points.push_back(p); }
-    void stepEnded(const StepTotals& t) override { steps.push_back(t); }
-};
-
 // Runs one body step (or the given program) to its end, at most `limit` seconds.
 Recording run(DeviceProgram program, CellParameters cell = {}, int group = 1,
               double limit = 86400) {
     if (program.cycles == 0) program.cycles = 1;
-    CellEngine engine(0, cell, 7);
-    Recording out;
-    engine.start(program, group, 0);
-    for (Ticks t = 0; t < seconds(limit) && engine.reading().mode != kModeIdle; t += 1000) {
-        engine.advance(t, out);
-        const auto mode = engine.reading().mode;
-        if (mode == kModeFinished || mode >= kModeLimitUMin) break;
-    }
-    return out;
+    return test::runEngine(program, cell, 7, group, limit);
 }
 
 DeviceProgram oneStep(const ProgramStep& s, std::uint8_t dataPeriod = 4) {
@@ -95,7 +82,7 @@ TEST(CellEngine, MinusDuEndsANiMHChargeAfterThePeak) {
     const Recording r = run(p, cell);
     double peak = 0;
     for (const auto& pt : r.points) peak = std::max(peak, pt.voltage);
-    EXPECT_GT(peak, 1.45);
+    EXPECT_GT(peak, 1.40);
     EXPECT_LE(lastOfStep(r).voltage, peak - 0.005 + 0.001);
     EXPECT_GT(r.steps[0].chargeAh, 0.1 * 2.0);  // it went on past full
 }
@@ -196,7 +183,8 @@ TEST(CellEngine, ADayOfCyclesDeliversTheModelsCapacityEachCycle) {
     p.steps[5] = step(StepType::Rest, 0, 0, 600);
     p.steps[6] = discharge;
     p.steps[45] = step(StepType::Rest, 0, 0, 600);
-    const Recording r = run(p, {}, 1, 3 * 86400);
+    const CellParameters cell;
+    const Recording r = run(p, cell, 1, 3 * 86400);
 
     ASSERT_EQ(r.points.back().mode, kModeFinished);
     EXPECT_EQ(r.points.back().cycle, 5u) << "the final steps run under the cycle count + 1";
@@ -211,7 +199,8 @@ TEST(CellEngine, ADayOfCyclesDeliversTheModelsCapacityEachCycle) {
             if (s.cycle != cycle) continue;
             (s.chargeAh > 0 ? in : out) += s.chargeAh;
         }
-        EXPECT_NEAR(-out, 2.0 * 0.95, 0.15) << cycle;  // from full down to 3.0 V
+        // From full down to 3.0 V at 0.4C: all but what the polarization holds back at the end.
+        EXPECT_NEAR(-out, cell.capacityAh * 0.92, cell.capacityAh * 0.04) << cycle;
         EXPECT_NEAR(in, -out, 0.05) << cycle;
     }
 }

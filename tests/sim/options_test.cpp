@@ -14,6 +14,13 @@ TEST(Options, DefaultsAreAnEightChannelAnalyzerOnTheStandardPort) {
     EXPECT_EQ(modelInfo(o.simulator.device.model).channels, 8);
     EXPECT_EQ(o.simulator.statusPeriod, std::chrono::milliseconds(100));
     EXPECT_EQ(o.simulator.speed, 1.0);
+    // New 18650s of 2.5 Ah, aging at the pace of real ones.
+    const CellParameters cell = cellParameters(o);
+    EXPECT_EQ(cell.chemistry, Chemistry::LiIon);
+    EXPECT_EQ(cell.capacityAh, 2.5);
+    EXPECT_EQ(cell.agedCycles, 0.0);
+    EXPECT_EQ(cell.ageFactor, 1.0);
+    EXPECT_EQ(cell.kneeCycles, 0.0);
 }
 
 TEST(Options, EveryOptionIsReadAndDocumented) {
@@ -49,7 +56,13 @@ TEST(Options, EveryOptionIsReadAndDocumented) {
                                     "--warm-up",
                                     "12.5",
                                     "--cells",
-                                    "supercap,li-ion"});
+                                    "supercap,li-ion",
+                                    "--age-factor",
+                                    "4",
+                                    "--aged",
+                                    "300",
+                                    "--knee",
+                                    "900"});
     EXPECT_EQ(o.simulator.address, "127.0.0.2");
     EXPECT_EQ(o.simulator.port, 5004);
     EXPECT_EQ(modelInfo(o.simulator.device.model).typeCode, 20);
@@ -74,10 +87,18 @@ TEST(Options, EveryOptionIsReadAndDocumented) {
     EXPECT_EQ(cells[1].chemistry, Chemistry::LiIon);
     EXPECT_EQ(cells[2].chemistry, Chemistry::NiMH);
     EXPECT_EQ(cells[0].capacityAh, 1.5);
+    for (const CellParameters& c : cells) {
+        EXPECT_EQ(c.ageFactor, 4.0);
+        EXPECT_EQ(c.agedCycles, 300.0);
+        EXPECT_EQ(c.kneeCycles, 900.0);
+    }
+    // A smaller cell of the same design has the larger resistance.
+    EXPECT_NEAR(cell.seriesOhms, defaultCell(Chemistry::NiMH).seriesOhms * 2.0 / 1.5, 1e-12);
     for (const char* name :
          {"--address", "--port", "--model", "--status-ms", "--speed", "--cell", "--capacity-ah",
           "--soc", "--truth", "--drop-after", "--silent-after", "--foreign-bytes", "--split-every",
-          "--restart-clock-at", "--seed", "--warm-up", "--cells", "--help"}) {
+          "--restart-clock-at", "--seed", "--warm-up", "--cells", "--age-factor", "--aged",
+          "--knee", "--help"}) {
         EXPECT_NE(helpText().find(name), std::string::npos) << name;
     }
 }
@@ -90,6 +111,8 @@ TEST(Options, BadInputIsRejectedByName) {
                                                                   {"--status-ms", "1001"},
                                                                   {"--port"},
                                                                   {"--cells", "supercap,,nimh"},
+                                                                  {"--age-factor", "-1"},
+                                                                  {"--aged", "many"},
                                                                   {"--what"}}) {
         EXPECT_THROW(parseOptions(args), std::invalid_argument) << args[0];
     }

@@ -3,66 +3,41 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
-#include <utility>
+#include <vector>
 
 namespace vez::sim {
 
 namespace {
 
-using Curve = std::span<const std::pair<double, double>>;
+// Longer flows are taken in steps of this length, so that the state of charge the
+// resistances and the self-discharge follow never lags far; a rest passes in them too.
+constexpr double kLongestStep = 60;
 
-// Open-circuit voltage against state of charge.
-constexpr std::array<std::pair<double, double>, 12> kLiIon = {{{0.0, 3.00},
-                                                               {0.05, 3.45},
-                                                               {0.1, 3.55},
-                                                               {0.2, 3.62},
-                                                               {0.3, 3.67},
-                                                               {0.4, 3.71},
-                                                               {0.5, 3.76},
-                                                               {0.6, 3.82},
-                                                               {0.7, 3.90},
-                                                               {0.8, 3.98},
-                                                               {0.9, 4.07},
-                                                               {1.0, 4.18}}};
-// A NiMH cell peaks when full; overcharge heats it and its voltage falls again, which is
-// what the -dU criterion detects.
-constexpr std::array<std::pair<double, double>, 9> kNiMH = {{{0.0, 1.00},
-                                                             {0.05, 1.18},
-                                                             {0.2, 1.25},
-                                                             {0.5, 1.28},
-                                                             {0.8, 1.32},
-                                                             {0.95, 1.40},
-                                                             {1.0, 1.45},
-                                                             {1.05, 1.43},
-                                                             {1.2, 1.38}}};
-constexpr std::array<std::pair<double, double>, 2> kSupercap = {{{0.0, 0.0}, {1.0, 2.7}}};
+// The factors of R0 and of the pairs' resistances against the state of charge.
+struct SocFactors {
+    UniformCurve series, fast, slowCharging, slowDischarging;
+};
 
-// Beyond its ends a curve goes on with a steep slope, so end voltages are always reached.
-constexpr double kOutsideSlope = 5.0;
-
-double interpolate(Curve curve, double x) {
-    if (x <= curve.front().first) {
-        return curve.front().second - kOutsideSlope * (curve.front().first - x);
-    }
-    if (x >= curve.back().first) {
-        return curve.back().second + kOutsideSlope * (x - curve.back().first);
-    }
-    const auto hi = std::upper_bound(curve.begin(), curve.end(), x,
-                                     [](double v, const auto& point) { return v < point.first; });
-    const auto lo = hi - 1;
-    return lo->second + (hi->second - lo->second) * (x - lo->first) / (hi->first - lo->first);
+UniformCurve column(std::span<const ResistanceAtSoc> points, double ResistanceAtSoc::*factor) {
+    std::vector<UniformCurve::Point> p;
+    for (const ResistanceAtSoc& r : points) p.emplace_back(r.soc, r.*factor);
+    // Beyond the ends the factors stay as they are there; the table's own ends are steep
+    // enough.
+    return UniformCurve(p, 0, 0, 256);
 }
 
-Curve curveOf(Chemistry chemistry) {
-    switch (chemistry) {
-        case Chemistry::NiMH:
-            return kNiMH;
-        case Chemistry::Supercap:
-            return kSupercap;
-        default:
-            return kLiIon;
-    }
+SocFactors socFactorsOf(const CommonTable& t) {
+    return {column(t.resistanceAtSoc, &ResistanceAtSoc::series),
+            column(t.resistanceAtSoc, &ResistanceAtSoc::fast),
+            column(t.resistanceAtSoc, &ResistanceAtSoc::slowCharging),
+            column(t.resistanceAtSoc, &ResistanceAtSoc::slowDischarging)};
+}
+
+const SocFactors& socFactors(Chemistry chemistry) {
+    static const std::array<SocFactors, 3> all = {socFactorsOf(commonTable(Chemistry::LiIon)),
+                                                  socFactorsOf(commonTable(Chemistry::NiMH)),
+                                                  socFactorsOf(commonTable(Chemistry::Supercap))};
+    return all[static_cast<std::size_t>(chemistry)];
 }
 
 }  // namespace
@@ -75,60 +50,94 @@ std::optional<Chemistry> chemistryFromName(std::string_view name) {
 }
 
 CellParameters defaultCell(Chemistry chemistry) {
+    const CommonTable& t = commonTable(chemistry);
+    return defaultCell(chemistry, t.capacityAh);
+}
+
+CellParameters defaultCell(Chemistry chemistry, double capacityAh) {
+    const CommonTable& t = commonTable(chemistry);
     CellParameters p;
     p.chemistry = chemistry;
-    if (chemistry == Chemistry::NiMH) {
-        p.seriesOhms = 0.03;
-        p.rcOhms = 0.02;
-    } else if (chemistry == Chemistry::Supercap) {
-        p.capacityAh = 10.0 * 2.7 / 3600.0;  // 10 F charged to 2.7 V
-        p.seriesOhms = 0.05;
-        p.rcOhms = 0.01;
-        p.rcSeconds = 5.0;
-    }
+    p.capacityAh = capacityAh;
+    p.seriesOhms = t.circuit.seriesOhms * t.capacityAh / capacityAh;
     return p;
 }
 
 Cell::Cell(const CellParameters& parameters, std::uint32_t seed)
+    : Cell(parameters, seed, drawSpread(commonTable(parameters.chemistry).spread, seed)) {}
+
+Cell::Cell(const CellParameters& parameters, std::uint32_t seed, const CellSpread& spread)
     : p_(parameters),
-      chargeAh_(parameters.initialSoc * parameters.capacityAh),
+      table_(commonTable(parameters.chemistry)),
+      store_(makeChargeStore(p_.chemistry, p_.capacityAh * spread.capacity, p_.initialSoc)),
+      aging_(table_.aging, p_.capacityAh, p_.ageFactor * spread.aging, p_.kneeCycles),
       random_(seed),
-      noise_(0.0, parameters.noiseVolts) {}
-
-double Cell::openCircuitVoltage() const { return interpolate(curveOf(p_.chemistry), soc()); }
-
-double Cell::voltage(double amps) const { return internalVoltage() + amps * p_.seriesOhms; }
-
-double Cell::currentForVoltage(double volts) const {
-    return (volts - internalVoltage()) / p_.seriesOhms;
+      noise_(0.0, parameters.noiseVolts) {
+    aging_.addStressedCycles(p_.agedCycles * spread.aging);
+    // The pairs, like R0 in defaultCell, scale inversely with the capacity: a larger cell of
+    // the same design is more of the same electrode in parallel.
+    const CircuitTable& c = table_.circuit;
+    const double pairs = table_.capacityAh / p_.capacityAh * spread.resistance;
+    baseOhms_[0] = p_.seriesOhms * spread.resistance;
+    baseOhms_[1] = c.fastOhms * pairs;
+    baseOhms_[2] = c.slowOhms * pairs;
+    age();
+    refresh();
 }
 
 double Cell::currentForPower(double watts) const {
     // watts = I * (E + I * R): the root nearer zero is the one a source settles on.
-    const double e = internalVoltage();
-    const double r = p_.seriesOhms;
+    const double e = internal_;
+    const double r = seriesOhms_;
     const double d = e * e + 4 * r * watts;
     if (d < 0) return -e / (2 * r);  // more than the cell can give: its maximum power point
     return (-e + std::sqrt(d)) / (2 * r);
 }
 
-double Cell::currentForResistance(double ohms) const {
-    return -internalVoltage() / (ohms + p_.seriesOhms);
-}
-
 double Cell::pulseResistance(double seconds) const {
-    return p_.seriesOhms + p_.rcOhms * (1 - std::exp(-seconds / p_.rcSeconds));
+    const CircuitTable& c = table_.circuit;
+    return seriesOhms_ + fastOhms_ * (1 - std::exp(-seconds / c.fastSeconds)) +
+           slowOhms() * (1 - std::exp(-seconds / c.slowSeconds));
 }
 
 void Cell::flow(double amps, double seconds) {
-    const double decay = std::exp(-seconds / p_.rcSeconds);
-    rcVolts_ = rcVolts_ * decay + amps * p_.rcOhms * (1 - decay);
-    chargeAh_ += amps * seconds / 3600.0;
-    // A full NiMH cell turns further charge into heat; other cells simply stop at the ends.
-    const double top = p_.chemistry == Chemistry::NiMH ? 1.2 : 1.05;
-    chargeAh_ = std::clamp(chargeAh_, -0.05 * p_.capacityAh, top * p_.capacityAh);
+    for (; seconds > kLongestStep; seconds -= kLongestStep) step(amps, kLongestStep);
+    step(amps, seconds);
 }
 
-double Cell::noisy(double volts) { return volts + noise_(random_); }
+void Cell::step(double amps, double seconds) {
+    if (seconds != decaySeconds_) {
+        decaySeconds_ = seconds;
+        fastDecay_ = std::exp(-seconds / table_.circuit.fastSeconds);
+        slowDecay_ = std::exp(-seconds / table_.circuit.slowSeconds);
+    }
+    const double joule = amps * (amps * seriesOhms_ + fastVolts_ + slowVolts_);
+    store_->pass(amps, seconds, joule);
+    if (amps != 0) charging_ = amps > 0;
+    fastVolts_ = fastVolts_ * fastDecay_ + amps * fastOhms_ * (1 - fastDecay_);
+    slowVolts_ = slowVolts_ * slowDecay_ + amps * slowOhms() * (1 - slowDecay_);
+    if (aging_.run(amps, seconds)) {
+        aging_.settle(store_->soc());
+        age();
+    }
+    refresh();
+}
+
+void Cell::age() {
+    const Degradation d = aging_.degradation();
+    store_->degrade(d);
+    agingOhms_ = 1 + table_.aging.resistancePerLoss * d.total();
+}
+
+void Cell::refresh() {
+    const SocFactors& f = socFactors(p_.chemistry);
+    const double soc = store_->soc();
+    const double k = agingOhms_ * store_->resistanceFactor();
+    seriesOhms_ = baseOhms_[0] * k * f.series(soc);
+    fastOhms_ = baseOhms_[1] * k * f.fast(soc);
+    slowChargingOhms_ = baseOhms_[2] * k * f.slowCharging(soc);
+    slowDischargingOhms_ = baseOhms_[2] * k * f.slowDischarging(soc);
+    internal_ = store_->emf() + fastVolts_ + slowVolts_;
+}
 
 }  // namespace vez::sim

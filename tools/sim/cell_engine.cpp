@@ -181,7 +181,20 @@ void CellEngine::record(Ticks at, std::uint8_t mode, PointSink& sink) {
                 .esr = reading_.esr});
 }
 
-void CellEngine::endStep(PointSink& sink) { sink.stepEnded(totals_); }
+void CellEngine::endStep(PointSink& sink) {
+    sink.stepEnded(totals_);
+    const Degradation fade = cell_.degradation();
+    sink.cellAged({.channel = channel_,
+                   .cycle = totals_.cycle,
+                   .stepIndex = totals_.stepIndex,
+                   .capacityAh = cell_.capacityAh(),
+                   .seriesOhms = cell_.agedSeriesOhms(),
+                   .equivalentCycles = cell_.equivalentCycles(),
+                   .days = cell_.days(),
+                   .cyclingLoss = fade.cycling,
+                   .calendarLoss = fade.calendar,
+                   .kneeLoss = fade.knee});
+}
 
 void CellEngine::finish(Ticks at, std::uint8_t mode, PointSink& sink) {
     reading_.current = 0;

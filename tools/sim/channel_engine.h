@@ -24,11 +24,27 @@ struct StepTotals {
     double energyWh = 0;
 };
 
+// How far a channel's cell had aged when a step ended.
+struct CellCondition {
+    std::uint8_t channel = 0;
+    std::uint32_t cycle = 0;
+    std::uint8_t stepIndex = 0;
+    double capacityAh = 0;          // between the chemistry's empty and full ends, now
+    double seriesOhms = 0;          // R0 at half charge
+    double equivalentCycles = 0;    // charge moved / twice the capacity when new
+    double days = 0;                // of the cell's life in the simulator
+    double cyclingLoss = 0;         // fade by cause, fractions of the capacity when new
+    double calendarLoss = 0;
+    double kneeLoss = 0;
+};
+
 class PointSink {
 public:
     virtual ~PointSink() = default;
     virtual void store(const MeasuredPoint& point) = 0;
     virtual void stepEnded(const StepTotals& totals) = 0;
+    // After stepEnded, by engines whose object ages; sinks that keep no record of it need not.
+    virtual void cellAged(const CellCondition&) {}
 };
 
 class ChannelEngine {

@@ -93,6 +93,10 @@ void Device::stepEnded(const StepTotals& totals) {
     if (truth_) truth_->stepEnded(totals);
 }
 
+void Device::cellAged(const CellCondition& condition) {
+    if (truth_) truth_->cellAged(condition);
+}
+
 StatusFrame Device::statusFrame() const {
     StatusFields s;
     const ModelInfo model = modelInfo(config_.model);

@@ -42,7 +42,8 @@ public:
     // Counters the status frame reports as link quality.
     void countForeignBytes(std::size_t n) { foreignBytes_ += n; }
 
-    // Also receives every point the device stores and every step's totals (ground truth).
+    // Also receives every point the device stores, every step's totals and how far the
+    // channel's cell had aged then (ground truth).
     void setTruth(PointSink* truth) { truth_ = truth; }
 
     Ticks now() const { return now_; }
@@ -61,6 +62,7 @@ public:
 private:
     void store(const MeasuredPoint& point) override;
     void stepEnded(const StepTotals& totals) override;
+    void cellAged(const CellCondition& condition) override;
     void start(std::size_t channel, const std::uint8_t* packet);
     void stop(std::size_t channel);
     double terminalVoltage(std::size_t channel) const;

@@ -91,6 +91,12 @@ const std::map<std::string, Setter>& setters() {
         {"--capacity-ah",
          [](Options& o, auto& n, auto& v) { o.capacityAh = number<double>(n, v, 1e-6, 1000); }},
         {"--soc", [](Options& o, auto& n, auto& v) { o.initialSoc = number<double>(n, v, 0, 1); }},
+        {"--age-factor",
+         [](Options& o, auto& n, auto& v) { o.ageFactor = number<double>(n, v, 0, 1e6); }},
+        {"--aged",
+         [](Options& o, auto& n, auto& v) { o.agedCycles = number<double>(n, v, 0, 1e7); }},
+        {"--knee",
+         [](Options& o, auto& n, auto& v) { o.kneeCycles = number<double>(n, v, 0, 1e7); }},
         {"--truth", [](Options& o, auto&, auto& v) { o.truthPath = v; }},
         {"--switch-address", [](Options& o, auto&, auto& v) { o.switchAddress = v; }},
         {"--switch-port", [](Options& o, auto& n,
@@ -138,9 +144,12 @@ Options parseOptions(const std::vector<std::string>& args) {
 namespace {
 
 CellParameters cellOf(const Options& options, Chemistry chemistry) {
-    CellParameters cell = defaultCell(chemistry);
-    if (options.capacityAh) cell.capacityAh = *options.capacityAh;
+    CellParameters cell = options.capacityAh ? defaultCell(chemistry, *options.capacityAh)
+                                             : defaultCell(chemistry);
     cell.initialSoc = options.initialSoc;
+    cell.ageFactor = options.ageFactor;
+    cell.agedCycles = options.agedCycles;
+    cell.kneeCycles = options.kneeCycles;
     return cell;
 }
 
@@ -174,13 +183,19 @@ Device:
   --warm-up S           keep device time to the wall clock for the first S seconds,
                         then run at --speed (time to start tests while records drain)
 
-Cells (one on every channel):
-  --cell C              li-ion (default), nimh or supercap (10 F, 2.7 V)
+Cells (one on every channel; each differs a little from the next, as drawn by --seed):
+  --cell C              li-ion (default; an 18650 of 2.5 Ah), nimh (an AA of 2 Ah) or
+                        supercap (10 F, 2.7 V)
   --cells C1,C2,...     the cells of channels 1, 2, ... (the rest take --cell)
-  --capacity-ah Q       capacity of the cell (default 2.0 Ah; 0.0075 Ah for supercap)
+  --capacity-ah Q       capacity of the cell (default 2.5 Ah for li-ion, 2.0 Ah for nimh,
+                        0.0075 Ah for supercap); its resistances scale inversely
   --soc F               state of charge at start, 0..1 (default 0.5)
-  --truth FILE          write every stored point and every step's own charge and
-                        energy to FILE (ground truth for end-to-end tests)
+  --aged N              the cells have N equivalent full cycles behind them at start
+  --age-factor K        the cells age K times faster than real ones (default 1)
+  --knee N              fade accelerates past N equivalent full cycles (default: never)
+  --truth FILE          write every stored point, every step's own charge and energy
+                        and the cell's aging at the step's end to FILE (ground truth
+                        for end-to-end tests)
   --switch-address A    also run the controllable switch, listening on A
   --switch-port P       its TCP port (default 5003; 0 takes any free port)
   --com-dir DIR         also run the DM3068 meter and the M8812 supply on
@@ -198,8 +213,9 @@ Faults, for testing the workstation (counted per connection):
   --restart-clock-at S  restart the device clock once, at S seconds of device time
   --link-faults-for S   drop, silence, foreign bytes and split frames only in the
                         first S seconds of wall time; the link is clean afterwards
-  --seed N              seed of the foreign bytes, the measurement noise and every
-                        channel's own sensor and setter errors (default 1)
+  --seed N              seed of the foreign bytes, the measurement noise, every
+                        channel's own sensor and setter errors and every cell's own
+                        capacity, resistance and rate of aging (default 1)
 
   -h, --help            show this text
 

@@ -16,6 +16,9 @@ struct Options {
     std::vector<Chemistry> channelChemistries;  // from channel 1 on; the rest take `chemistry`
     std::optional<double> capacityAh;  // the chemistry's default when empty
     double initialSoc = 0.5;
+    double ageFactor = 1;
+    double agedCycles = 0;
+    double kneeCycles = 0;
     std::string truthPath;
     std::string switchAddress;  // empty: the bench has no switch
     std::uint16_t switchPort = 5003;

@@ -1,5 +1,6 @@
 #include "sim/truth_file.h"
 
+#include <locale>
 #include <stdexcept>
 
 #include "sim/wire.h"
@@ -8,9 +9,12 @@ namespace vez::sim {
 
 TruthFile::TruthFile(const std::string& path) : out_(path, std::ios::trunc) {
     if (!out_) throw std::runtime_error("cannot create " + path);
+    out_.imbue(std::locale::classic());
     out_.precision(9);
     out_ << "# P channel cycle step mode time_s U_V I_A ESR_ohm range\n"
-            "# S channel cycle step duration_s Q_Ah E_Wh\n";
+            "# S channel cycle step duration_s Q_Ah E_Wh\n"
+            "# A channel cycle step capacity_Ah R0_ohm cycles days loss_cycling loss_calendar "
+            "loss_knee\n";
 }
 
 void TruthFile::store(const MeasuredPoint& p) {
@@ -22,6 +26,12 @@ void TruthFile::store(const MeasuredPoint& p) {
 void TruthFile::stepEnded(const StepTotals& t) {
     out_ << "S " << int(t.channel) << ' ' << t.cycle << ' ' << int(t.stepIndex) << ' ' << t.seconds
          << ' ' << t.chargeAh << ' ' << t.energyWh << '\n';
+}
+
+void TruthFile::cellAged(const CellCondition& c) {
+    out_ << "A " << int(c.channel) << ' ' << c.cycle << ' ' << int(c.stepIndex) << ' '
+         << c.capacityAh << ' ' << c.seriesOhms << ' ' << c.equivalentCycles << ' ' << c.days
+         << ' ' << c.cyclingLoss << ' ' << c.calendarLoss << ' ' << c.kneeLoss << '\n';
 }
 
 }  // namespace vez::sim
