@@ -43,9 +43,11 @@ TEST(SupercapCell, LeakageCurrentDecaysOverHoursAtConstantVoltage) {
 }
 
 // The example cycles the capacitor every three minutes. The CLK file's Ilk, the net charge
-// of a cycle over its time, is what the pores still soak up plus the leak: it falls from
-// cycle to cycle towards the leak alone, tens of microamperes at the cycle's mean voltage.
-TEST(SupercapCell, TheExamplesIlkFallsFromCycleToCycle) {
+// of a cycle over its time, is what the pores still soak up plus the leak: it falls within
+// the first half hour, then over hours towards the leak alone, tens of microamperes at the
+// cycle's mean voltage. Averaged over ten cycles, since where a step's end falls between two
+// samples moves a single cycle's figure.
+TEST(SupercapCell, TheExamplesIlkFallsOverHours) {
     const DeviceProgram program = vez::test::exampleProgram("supercap-esr-cycle.prg", 120);
     const test::Recording r = test::runEngine(program, defaultCell(Chemistry::Supercap), 1);
     ASSERT_EQ(r.points.back().mode, kModeFinished);
@@ -54,15 +56,22 @@ TEST(SupercapCell, TheExamplesIlkFallsFromCycleToCycle) {
         cycles[s.cycle].first += s.chargeAh;
         cycles[s.cycle].second += s.seconds;
     }
-    const auto ilkMilliamps = [&](std::uint32_t cycle) {
-        const auto& [ah, seconds] = cycles.at(cycle);
+    const auto ilkMilliamps = [&](std::uint32_t from, std::uint32_t to) {
+        double ah = 0, seconds = 0;
+        for (std::uint32_t c = from; c <= to; ++c) {
+            ah += cycles.at(c).first;
+            seconds += cycles.at(c).second;
+        }
         return ah * 3.6e6 / seconds;
     };
-    EXPECT_GT(ilkMilliamps(2), 0.1);
-    EXPECT_GT(ilkMilliamps(2), 3 * ilkMilliamps(10));
-    EXPECT_GT(ilkMilliamps(10), ilkMilliamps(60));
-    EXPECT_GE(ilkMilliamps(120), 0.005);
-    EXPECT_LE(ilkMilliamps(120), 0.03);
+    const double first = ilkMilliamps(2, 2), halfHour = ilkMilliamps(11, 20),
+                 threeHours = ilkMilliamps(51, 60), sixHours = ilkMilliamps(111, 120);
+    EXPECT_GT(first, 0.1);
+    EXPECT_GT(first, 5 * halfHour);
+    EXPECT_GT(halfHour, 1.15 * threeHours);
+    EXPECT_GT(threeHours, 1.1 * sixHours);
+    EXPECT_GE(sixHours, 0.005);
+    EXPECT_LE(sixHours, 0.03);
 }
 
 // Open after a charge the voltage sags: quickly after a fast charge, as the charge creeps
