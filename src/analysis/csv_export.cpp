@@ -10,6 +10,8 @@
 
 namespace vez::analysis {
 
+constexpr int kSecondsDecimals = 7;  // the time column's finest digit
+
 const char* const kPointsCsvHeader =
     "cycle,step,mode,time_s,test_time_s,voltage_V,current_A,esr_ohm,charge_Ah,energy_Wh";
 const char* const kCyclesCsvHeader =
@@ -17,13 +19,30 @@ const char* const kCyclesCsvHeader =
     "energy_efficiency,capacity_retention,mean_discharge_voltage_V,esr_ohm,esr_charge_ohm,"
     "esr_discharge_ohm,duration_s,points";
 
+void appendPointFields(std::string& row, const TestPoint& p, char separator) {
+    appendInteger(row, p.cycle);
+    row.push_back(separator);
+    appendInteger(row, p.step);
+    row.push_back(separator);
+    row.append(p.mode);
+    row.push_back(separator);
+    appendDecimal(row, p.stepSeconds, kSecondsDecimals);
+    row.push_back(separator);
+    appendDecimal(row, p.testSeconds, kSecondsDecimals);
+    for (const auto& [text, places] :
+         {std::pair{p.texts.voltage, 0}, std::pair{p.texts.current, 3}, std::pair{p.texts.esr, 0},
+          std::pair{p.texts.charge, 3}, std::pair{p.texts.energy, 3}}) {
+        row.push_back(separator);
+        appendScaled(row, text, places);
+    }
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kDqdvHeader = "cycle,step,direction,voltage_V,dqdv_Ah_per_V";
 constexpr const char* kDvdqHeader = "cycle,step,direction,charge_Ah,dvdq_V_per_Ah";
-constexpr int kSecondsDecimals = 7;  // the time column's finest digit
 constexpr int kFigureDecimals = 9;
 constexpr std::size_t kFlushBytes = 1 << 20;
 
@@ -81,22 +100,7 @@ public:
                   {stem + "-dvdq.csv", kDvdqHeader}}} {}
 
     void point(const TestPoint& p) override {
-        std::string& r = points().row();
-        appendInteger(r, p.cycle);
-        r.append(",");
-        appendInteger(r, p.step);
-        r.append(",");
-        r.append(p.mode).append(",");
-        appendDecimal(r, p.stepSeconds, kSecondsDecimals);
-        r.append(",");
-        appendDecimal(r, p.testSeconds, kSecondsDecimals);
-        for (const auto& [text, places] :
-             {std::pair{p.texts.voltage, 0}, std::pair{p.texts.current, 3},
-              std::pair{p.texts.esr, 0}, std::pair{p.texts.charge, 3},
-              std::pair{p.texts.energy, 3}}) {
-            r.append(",");
-            appendScaled(r, text, places);
-        }
+        appendPointFields(points().row(), p, ',');
         points().endRow();
         ++result.points;
     }

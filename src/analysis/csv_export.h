@@ -29,6 +29,10 @@ struct ExportResult {
 ExportResult exportTestCsv(const TestFiles& files, const std::string& outDir,
                            const AnalysisOptions& options);
 
+// The fields of a point as the points file has them, `separator` between them: the file's own
+// digits carried over in SI units (also the rows the lab's database takes).
+void appendPointFields(std::string& row, const TestPoint& point, char separator);
+
 // The header row of each file, without its line end.
 extern const char* const kPointsCsvHeader;
 extern const char* const kCyclesCsvHeader;

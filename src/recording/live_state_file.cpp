@@ -319,18 +319,19 @@ void liveStateTick(Station& station) {
     const std::string& dir = station.app.settingsDir;
     if (dir.empty()) return;
     LiveState now = liveStateOf(station, workstationName(dir), utcNowText());
-    const auto before = readState(dir);
-    if (before) {
-        const std::vector<LiveEvent> events = liveEvents(*before, now);
-        if (!appendEvents(station, dir, events)) return;
-        now.events = before->events + static_cast<long long>(events.size());
-    } else {
-        // No state to tell what changed: the numbers go on from the log's.
+    auto before = readState(dir);
+    if (!before) {
+        // The first state of a directory: what runs and works already is news. The numbers go
+        // on from the log's, should only the state file have gone.
+        before = LiveState{};
         const int fd = ::open(eventsPath(dir).c_str(), O_RDONLY | O_CLOEXEC);
         bool endsLine = true;
-        now.events = fd < 0 ? 0 : lastEventNumber(fd, endsLine);
+        before->events = fd < 0 ? 0 : lastEventNumber(fd, endsLine);
         if (fd >= 0) ::close(fd);
     }
+    const std::vector<LiveEvent> events = liveEvents(*before, now);
+    if (!appendEvents(station, dir, events)) return;
+    now.events = before->events + static_cast<long long>(events.size());
     writeFileAtomically(statePath(dir), liveStateText(now), false);
 }
 

@@ -73,8 +73,9 @@ std::string workstationName(const std::string& settingsDir);
 std::string utcNowText();
 
 // Every second, from the window's settings timer and vezctl record alike: the events since the
-// state last written are appended to the log, then the state is written. Nothing without a
-// settings directory; a failure is left to the next second.
+// state last written (in a directory without one: since nothing ran) are appended to the log,
+// then the state is written. Nothing without a settings directory; a failure is left to the next
+// second.
 void liveStateTick(Station& station);
 
 }  // namespace vez

@@ -194,22 +194,24 @@ TEST_F(LiveStateFile, TheTickWritesThePanelsAndLogsWhatChangedSinceTheLastSecond
     EXPECT_EQ(state->channels, 8);
     EXPECT_EQ(state->workstation, workstationName(dir_.string()));
     EXPECT_EQ(state->channel[0].voltage, 3.7);
-    EXPECT_EQ(state->events, 0);
-    EXPECT_TRUE(loggedEvents().empty()) << "nothing to compare the first state with";
+    // The first state of the directory is compared with nothing running.
+    EXPECT_EQ(loggedKinds(), std::vector<std::string>{"link_restored"});
+    EXPECT_EQ(state->events, 1);
 
     // A test is started: it runs once the analyzer left idle (the hold is let go).
     chooseAndStart();
     liveStateTick(station);
-    EXPECT_TRUE(loggedEvents().empty()) << "chosen and started, the analyzer not yet running";
+    EXPECT_EQ(loggedEvents().size(), 1u) << "chosen and started, the analyzer not yet running";
     station.channels[0].holdFinalise = false;
     station.device.linkUp = false;
     liveStateTick(station);
-    EXPECT_EQ(loggedKinds(), (std::vector<std::string>{"link_lost", "test_started"}));
+    EXPECT_EQ(loggedKinds(),
+              (std::vector<std::string>{"link_restored", "link_lost", "test_started"}));
     EXPECT_EQ(loggedEvents().back().detail, path("cell.txt"));
     EXPECT_EQ(loggedEvents().back().channel, 1);
-    EXPECT_EQ(parseLiveState(fileText(kLiveStateFileName))->events, 2);
+    EXPECT_EQ(parseLiveState(fileText(kLiveStateFileName))->events, 3);
     liveStateTick(station);
-    EXPECT_EQ(loggedEvents().size(), 2u) << "nothing changed";
+    EXPECT_EQ(loggedEvents().size(), 3u) << "nothing changed";
 
     // Stopped by the operator and ended within the same second: both said, the stop first.
     station.device.linkUp = true;
@@ -218,11 +220,11 @@ TEST_F(LiveStateFile, TheTickWritesThePanelsAndLogsWhatChangedSinceTheLastSecond
     finishIdleChannels(station);
     liveStateTick(station);
     const auto events = loggedEvents();
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[2].kind, "link_restored");
-    EXPECT_EQ(events[3].kind, "test_stopped");
-    EXPECT_EQ(events[3].detail, "Завершено пользователем: 01.02.2024 10:05:00");
-    EXPECT_EQ(events[4].kind, "test_ended");
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[3].kind, "link_restored");
+    EXPECT_EQ(events[4].kind, "test_stopped");
+    EXPECT_EQ(events[4].detail, "Завершено пользователем: 01.02.2024 10:05:00");
+    EXPECT_EQ(events[5].kind, "test_ended");
     for (std::size_t k = 0; k < events.size(); ++k) EXPECT_EQ(events[k].number, long(k) + 1);
 }
 
@@ -234,14 +236,15 @@ TEST_F(LiveStateFile, AnEventLoggedBeforeAKillIsNotLoggedAgainAfterTheRestart) {
     const std::string stateBefore = fileText(kLiveStateFileName);
     station.device.linkUp = false;
     liveStateTick(station);
-    ASSERT_EQ(loggedKinds(), std::vector<std::string>{"link_lost"});
+    ASSERT_EQ(loggedKinds(), (std::vector<std::string>{"link_restored", "link_lost"}));
     // The kill: the state file as it was before the event.
     std::ofstream(dir_ / kLiveStateFileName, std::ios::binary) << stateBefore;
     station.views.writingBlockedSince = "01.02.2024 10:00:00";
     liveStateTick(station);
-    EXPECT_EQ(loggedKinds(), (std::vector<std::string>{"link_lost", "writing_blocked"}));
-    EXPECT_EQ(loggedEvents().back().number, 2);
-    EXPECT_EQ(parseLiveState(fileText(kLiveStateFileName))->events, 2);
+    EXPECT_EQ(loggedKinds(),
+              (std::vector<std::string>{"link_restored", "link_lost", "writing_blocked"}));
+    EXPECT_EQ(loggedEvents().back().number, 3);
+    EXPECT_EQ(parseLiveState(fileText(kLiveStateFileName))->events, 3);
 }
 
 TEST_F(LiveStateFile, NumbersGoOnAfterALostStateFileAndAPartLineEndsUpOnItsOwn) {
@@ -251,16 +254,16 @@ TEST_F(LiveStateFile, NumbersGoOnAfterALostStateFileAndAPartLineEndsUpOnItsOwn) 
     liveStateTick(station);
     std::filesystem::remove(dir_ / kLiveStateFileName);
     // A write cut short by a power cut.
-    std::ofstream(dir_ / kEventsFileName, std::ios::binary | std::ios::app) << "2\t2024-02";
+    std::ofstream(dir_ / kEventsFileName, std::ios::binary | std::ios::app) << "3\t2024-02";
     liveStateTick(station);
-    EXPECT_EQ(parseLiveState(fileText(kLiveStateFileName))->events, 1) << "from the log";
+    EXPECT_EQ(parseLiveState(fileText(kLiveStateFileName))->events, 2) << "from the log";
     station.device.linkUp = true;
     liveStateTick(station);
     const auto events = loggedEvents();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].kind, "link_restored");
-    EXPECT_EQ(events[1].number, 2);
-    EXPECT_NE(fileText(kEventsFileName).find("\t2024-02\n2\t"), std::string::npos)
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].kind, "link_restored");
+    EXPECT_EQ(events[2].number, 3);
+    EXPECT_NE(fileText(kEventsFileName).find("\t2024-02\n3\t"), std::string::npos)
         << fileText(kEventsFileName);
 }
 

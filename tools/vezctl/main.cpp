@@ -6,6 +6,7 @@
 
 #include "analyze_command.h"
 #include "export_command.h"
+#include "ingest_command.h"
 #include "monitor_command.h"
 #include "packet_command.h"
 #include "record_command.h"
@@ -63,7 +64,17 @@ constexpr const char* kUsage =
     "      VEZ_ACCESS_CODE or asked for; DIR is the workstation's settings folder holding\n"
     "      it (the default code otherwise). --coarse calibrates the current setters to\n"
     "      1 %. --speed K runs the service K times faster, for simulators only. Exits 0\n"
-    "      when the run completes, 1 when it fails, 130 after Ctrl-C (which aborts it).\n";
+    "      when the run completes, 1 when it fails, 130 after Ctrl-C (which aborts it).\n"
+    "  ingest --db URL --dir DIR [--dir DIR ...] [--once] [--poll-ms MS]\n"
+    "      copy every committed RAW and CLK line, the live state and the events of the\n"
+    "      workstations working in the DIRs into the lab's PostgreSQL. URL is a\n"
+    "      postgresql://user@host/db URL or a libpq keyword string; the password comes\n"
+    "      from ~/.pgpass, PGPASSFILE or a PGSERVICE file, never from URL. Runs until\n"
+    "      Ctrl-C or SIGTERM, catching up after any outage, with a status line a minute;\n"
+    "      --once ingests what is committed and exits 0.\n"
+    "  ingest --db URL --test NAME.txt [--workstation NAME]\n"
+    "      read one finished test (NAME.txt, a part or the CLK file) into the database;\n"
+    "      a test read before stays one test.\n";
 
 }  // namespace
 
@@ -83,6 +94,7 @@ int main(int argc, char** argv) {
         if (command == "service") return vez::ctl::serviceCommand(args);
         if (command == "export") return vez::ctl::exportCommand(args);
         if (command == "analyze") return vez::ctl::analyzeCommand(args);
+        if (command == "ingest") return vez::ctl::ingestCommand(args);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());
         return 2;

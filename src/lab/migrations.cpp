@@ -1,0 +1,183 @@
+#include "lab/migrations.h"
+
+namespace vez::lab {
+namespace {
+
+// Held while migrating, so that two ingesters starting together apply each migration once.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7316602401)";
+
+}  // namespace
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> list = {
+        {1,
+         "tests, points, cycles, channel state, events; the ingester's positions",
+         {
+             "CREATE SCHEMA vez",
+             // One row per test: what its headers say. test_key is the digest of the lines that
+             // make a test itself (its headers with the start time, or its first point), so a
+             // test read twice, or by two ingesters, is one test, and a new test in reused file
+             // names is another.
+             R"(CREATE TABLE vez.tests (
+                 test_id     bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                 test_key    text NOT NULL UNIQUE,
+                 workstation text NOT NULL,
+                 analyzer    text NOT NULL,
+                 channel     smallint,
+                 channels    smallint[] NOT NULL,
+                 object_name text NOT NULL,
+                 result_file text NOT NULL,
+                 program     text NOT NULL,
+                 started_at  timestamptz,
+                 ended_at    timestamptz,
+                 end_reason  text))",
+             "CREATE INDEX tests_started_at ON vez.tests (started_at)",
+             "CREATE INDEX tests_workstation_channel ON vez.tests (workstation, channel)",
+             // Every measured point, the columns of vezctl export's points file. Partitions of
+             // 1000 consecutive tests (vez_ingest.points_partition makes them as tests come), so
+             // that old tests can be detached or dropped a partition at a time.
+             R"(CREATE TABLE vez.points (
+                 test_id     bigint NOT NULL,
+                 cycle       integer NOT NULL,
+                 step        smallint NOT NULL,
+                 mode        text NOT NULL,
+                 time_s      double precision NOT NULL,
+                 test_time_s double precision NOT NULL,
+                 voltage_v   double precision NOT NULL,
+                 current_a   double precision NOT NULL,
+                 esr_ohm     double precision NOT NULL,
+                 charge_ah   double precision NOT NULL,
+                 energy_wh   double precision NOT NULL) PARTITION BY RANGE (test_id))",
+             "CREATE INDEX points_test_time ON vez.points (test_id, test_time_s)",
+             // Every CLK line: a step line (step and mode set) or the cycle's own line.
+             R"(CREATE TABLE vez.cycles (
+                 test_id               bigint NOT NULL REFERENCES vez.tests ON DELETE CASCADE,
+                 cycle                 integer NOT NULL,
+                 step                  smallint,
+                 mode                  text,
+                 duration_s            double precision NOT NULL,
+                 end_voltage_v         double precision NOT NULL,
+                 end_current_a         double precision NOT NULL,
+                 esr_ohm               double precision NOT NULL,
+                 charge_ah             double precision NOT NULL,
+                 energy_wh             double precision NOT NULL,
+                 capacitance_f         double precision NOT NULL,
+                 esr_charge_ohm        double precision NOT NULL,
+                 esr_discharge_ohm     double precision NOT NULL,
+                 leakage_current_a     double precision,
+                 coulombic_efficiency  double precision,
+                 energy_efficiency     double precision))",
+             "CREATE INDEX cycles_test_cycle ON vez.cycles (test_id, cycle)",
+             R"(CREATE TABLE vez.channel_state (
+                 workstation     text NOT NULL,
+                 analyzer        text NOT NULL,
+                 channel         smallint NOT NULL,
+                 mode            text NOT NULL,
+                 mode_code       smallint NOT NULL,
+                 cycle           bigint NOT NULL,
+                 step            smallint NOT NULL,
+                 voltage_v       double precision NOT NULL,
+                 current_a       double precision NOT NULL,
+                 esr_ohm         double precision NOT NULL,
+                 link_up         boolean NOT NULL,
+                 records_waiting bigint NOT NULL,
+                 writing_blocked boolean NOT NULL,
+                 test            text NOT NULL,
+                 seen_at         timestamptz NOT NULL,
+                 published_at    timestamptz NOT NULL DEFAULT now(),
+                 PRIMARY KEY (workstation, channel)))",
+             R"(CREATE TABLE vez.events (
+                 event_id    bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                 at          timestamptz NOT NULL,
+                 workstation text NOT NULL,
+                 analyzer    text NOT NULL,
+                 channel     smallint,
+                 kind        text NOT NULL,
+                 detail      text NOT NULL))",
+             "CREATE INDEX events_at ON vez.events (at)",
+             // The ingester's own: which tests a workstation's files hold, how far each file is
+             // read (with its first bytes, to know it again), and what a test's reading carries
+             // on from one point to the next. Committed with the rows they account for.
+             R"(CREATE TABLE vez_ingest.follows (
+                 workstation text NOT NULL,
+                 name        text NOT NULL,
+                 active      boolean NOT NULL DEFAULT true,
+                 test_id     bigint REFERENCES vez.tests ON DELETE SET NULL,
+                 PRIMARY KEY (workstation, name)))",
+             R"(CREATE TABLE vez_ingest.progress (
+                 test_id  bigint PRIMARY KEY REFERENCES vez.tests ON DELETE CASCADE,
+                 version  bigint NOT NULL DEFAULT 0,
+                 carry    double precision[] NOT NULL DEFAULT '{-1,0,0,0,0,0}',
+                 finished boolean NOT NULL DEFAULT false))",
+             R"(CREATE TABLE vez_ingest.files (
+                 test_id     bigint NOT NULL REFERENCES vez.tests ON DELETE CASCADE,
+                 part        bigint NOT NULL,
+                 path        text NOT NULL,
+                 position    bigint NOT NULL,
+                 line        bigint NOT NULL,
+                 head        bytea NOT NULL,
+                 time_format smallint,
+                 start_carry double precision[],
+                 complete    boolean NOT NULL DEFAULT false,
+                 PRIMARY KEY (test_id, part)))",
+             R"(CREATE TABLE vez_ingest.event_logs (
+                 workstation text PRIMARY KEY,
+                 path        text NOT NULL,
+                 position    bigint NOT NULL,
+                 line        bigint NOT NULL,
+                 head        bytea NOT NULL,
+                 last_number bigint NOT NULL))",
+             R"(CREATE FUNCTION vez_ingest.points_partition(test bigint) RETURNS void
+                LANGUAGE plpgsql AS $$
+                DECLARE
+                    low  bigint := (test / 1000) * 1000;
+                    name text := format('points_%s', test / 1000);
+                BEGIN
+                    IF to_regclass(format('vez.%I', name)) IS NULL THEN
+                        PERFORM pg_advisory_xact_lock(7316602402);
+                        IF to_regclass(format('vez.%I', name)) IS NULL THEN
+                            EXECUTE format('CREATE TABLE vez.%I PARTITION OF vez.points '
+                                           'FOR VALUES FROM (%s) TO (%s)', name, low, low + 1000);
+                        END IF;
+                    END IF;
+                END $$)",
+         }},
+    };
+    return list;
+}
+
+int applyMigrations(Pg& db) {
+    db.exec("BEGIN");
+    try {
+        db.exec(kMigrationLock);
+        db.exec("CREATE SCHEMA IF NOT EXISTS vez_ingest");
+        db.exec(R"(CREATE TABLE IF NOT EXISTS vez_ingest.migrations (
+                       version    integer PRIMARY KEY,
+                       name       text NOT NULL,
+                       applied_at timestamptz NOT NULL DEFAULT now()))");
+        const PgResult r = db.exec("SELECT coalesce(max(version), 0) FROM vez_ingest.migrations");
+        const int have = static_cast<int>(r.integer(0, 0));
+        const int known = migrations().back().version;
+        if (have > known) {
+            throw PgError("the database schema is at version " + std::to_string(have) +
+                              ", newer than this vezctl knows (" + std::to_string(known) + ")",
+                          false);
+        }
+        for (const Migration& m : migrations()) {
+            if (m.version <= have) continue;
+            for (const char* statement : m.statements) db.exec(statement);
+            db.exec("INSERT INTO vez_ingest.migrations (version, name) VALUES ($1, $2)",
+                    Params().integer(m.version).text(m.name));
+        }
+        db.exec("COMMIT");
+        return known;
+    } catch (...) {
+        try {
+            db.exec("ROLLBACK");
+        } catch (const PgError&) {
+        }
+        throw;
+    }
+}
+
+}  // namespace vez::lab

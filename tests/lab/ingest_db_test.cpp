@@ -1,0 +1,209 @@
+// The ingester's library against a real PostgreSQL and the real recording code in one process:
+// exactly once across the workstation's and the ingester's restarts, files cut back or written
+// anew, names reused by a new test, the live state and the events.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lab_fixture.h"
+#include "recording/raw_columns.h"
+#include "recording/time_field.h"
+
+namespace vez::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void appendBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+using IngestDb = LabTest;
+
+// What a workstation killed within a frame leaves: lines in the file that the checkpoint does not
+// commit. The ingester must not take them; the restarted workstation cuts them, the analyzer sends
+// the frame again, and its lines are taken once.
+TEST_F(IngestDb, ARunningTestIsReadUpToItsCheckpointAndEachLineOnceAcrossRestarts) {
+    chooseAndStart();
+    feedCycle(1, 20);
+    ingest();
+    expectSame(*pg, testName());
+    feedCycle(2, 8);
+    const std::string part = currentPart();
+    const std::string last = bytesOf(part).substr(bytesOf(part).rfind("\r\n", bytesOf(part).size() - 3) + 2);
+    // The killed frame's line: the step's next point, written but not committed.
+    std::string uncommitted = last;
+    uncommitted.replace(kTimeColumn.pos, kTimeColumn.len, formatTimeField(90.0, 0));
+    appendBytes(part, uncommitted);
+    ingest();
+    TestTally t = compareTest(*pg, testName());
+    EXPECT_EQ(t.raw.missing, 1) << "the uncommitted line is not taken: " << describe(t.raw);
+    EXPECT_EQ(t.raw.extra + t.raw.doubled, 0) << describe(t.raw);
+
+    // The ingester killed too: its successor knows only what the database says.
+    restartIngester();
+    restartWorkstation();
+    EXPECT_EQ(bytesOf(part).find(uncommitted), std::string::npos) << "cut at the restart";
+    // The analyzer sends the frame again, and more.
+    feed(2, 1, 23, 90.0, 4.0 - 0.009 - 0.02, 0.0, 0.012);
+    feedCycle(3, 5);
+    ingest();
+    expectSame(*pg, testName());
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.tests"), 1);
+}
+
+// A disk that lost lines it had been told to keep: the part is shorter than what was read of it.
+// Its rows beyond what is left go, and what the workstation writes next is read.
+TEST_F(IngestDb, APartCutBelowWhatWasReadHasItsRowsTakenBackAndIsReadAgain) {
+    chooseAndStart();
+    feedCycle(1, 30);
+    ingest();
+    const std::string part = currentPart();
+    const std::string bytes = bytesOf(part);
+    std::size_t keep = bytes.size();
+    for (int lines = 0; lines < 6; ++lines) keep = bytes.rfind("\r\n", keep - 3) + 2;
+    fs::resize_file(part, keep);
+    restartWorkstation();
+    feedCycle(2, 4);
+    ingest();
+    expectSame(*pg, testName());
+    EXPECT_TRUE(logged("shorter than what was read")) << logText();
+}
+
+// The same file names taken by a new test: with the ingester looking on, with the first test's
+// end and the second's start between two of its passes, and with the ingester away meanwhile.
+// The first test keeps what it had, the second is a test of its own, and a part that only the
+// first had is not the second's.
+TEST_F(IngestDb, ANewTestUnderTheSameNamesIsATestOfItsOwn) {
+    enum class Ingester { LookingOn, BetweenPasses, Away };
+    for (const Ingester mode : {Ingester::LookingOn, Ingester::BetweenPasses, Ingester::Away}) {
+        const bool away = mode == Ingester::Away;
+        SCOPED_TRACE(static_cast<int>(mode));
+        pg->exec("lab", "TRUNCATE vez.tests, vez.points, vez_ingest.follows CASCADE");
+        restartIngester();
+        fs::remove_all(dir_ / "t");
+        fs::create_directories(dir_ / "t");
+        setUpStation();
+        useSettingsDir();
+        showProgram(station, 0);
+        const std::string name = (dir_ / "t" / "cell.txt").string();
+        chooseResultFile(station, name);
+        startTest(station, localText(-std::chrono::hours(3)));
+        feedCycle(1, 10);
+        feedCycle(2, 10);
+        ingest();
+        const long long first = testIdOf(*pg, name);
+        feedCycle(3, 10);
+        endTest();
+        if (mode == Ingester::LookingOn) ingest();
+        const long long firstRows =
+            pg->count("SELECT count(*) FROM vez.points WHERE test_id = " + std::to_string(first));
+        // The first test's files as written two hours ago; the file choice warns that the file has
+        // data, and the second test starts over it now.
+        for (const auto& file : fs::directory_iterator(dir_ / "t")) {
+            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
+        }
+        chooseResultFile(station, name);
+        startTest(station, localText(std::chrono::seconds(0)));
+        feedCycle(1, 6, 0.5);
+        if (away) restartIngester();
+        ingest();
+        endTest();
+        ingest();
+        EXPECT_EQ(pg->count("SELECT count(*) FROM vez.tests"), 2);
+        const long long second = testIdOf(*pg, name);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(firstRows, pg->count("SELECT count(*) FROM vez.points WHERE test_id = " +
+                                       std::to_string(first)))
+            << "the first test keeps what it had";
+        // The second test's lines, every one once; the parts of cycles 2 and 3 are the first
+        // test's and left out.
+        EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points WHERE cycle > 1 AND test_id = " +
+                            std::to_string(second)),
+                  0);
+        EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points WHERE test_id = " +
+                            std::to_string(second)),
+                  12);
+        EXPECT_EQ(pg->exec("lab", "SELECT end_reason FROM vez.tests WHERE test_id = " +
+                                      std::to_string(first)),
+                  mode == Ingester::LookingOn ? "ended\n" : "replaced\n");
+        EXPECT_TRUE(logged("written before the test began")) << logText();
+    }
+}
+
+TEST_F(IngestDb, AnEndedTestIsReadWholeAndGivenItsEndOnce) {
+    chooseAndStart();
+    feedCycle(1, 10);
+    ingest();
+    stopTest(station, 0, "01.02.2024 10:20:00");
+    feedCycle(2, 3);
+    endTest();
+    ingest();
+    expectSame(*pg, testName());
+    EXPECT_EQ(pg->exec("lab", "SELECT end_reason, ended_at IS NOT NULL, channel, object_name, "
+                              "analyzer, started_at FROM vez.tests"),
+              "operator\tt\t1\tЭлемент 1\tDUR-08 192.168.0.7\t2024-02-01 10:00:00+00\n");
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez_ingest.follows WHERE active"), 0);
+    restartIngester();
+    ingest();
+    expectSame(*pg, testName());
+}
+
+TEST_F(IngestDb, TheLiveStateIsPublishedAndEveryEventOnceWhateverRestarts) {
+    station.device.linkUp = true;
+    station.channels[0].mode = 11;
+    station.channels[0].voltage = 3.75;
+    liveStateTick(station);
+    chooseAndStart();
+    station.channels[0].holdFinalise = false;
+    station.device.memoryHalfFull = true;
+    liveStateTick(station);
+    ingest();
+    EXPECT_EQ(pg->exec("lab", "SELECT channel, mode_code, voltage_v, link_up, test FROM "
+                              "vez.channel_state WHERE channel = 1"),
+              "1\t11\t3.75\tt\t" + testName() + "\n");
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.channel_state"), 8);
+    EXPECT_EQ(pg->exec("lab", "SELECT kind, coalesce(channel::text, '-'), detail FROM vez.events "
+                              "ORDER BY event_id"),
+              "link_restored\t-\t192.168.0.7\nmemory_above_half\t-\trecords waiting 0\n"
+              "test_started\t1\t" + testName() + "\n");
+    // The ingester killed, the workstation writing an event twice, a damaged line.
+    restartIngester();
+    const std::string events = path(kEventsFileName);
+    const std::string second = bytesOf(events).substr(bytesOf(events).find("\n") + 1);
+    appendBytes(events, second.substr(0, second.find("\n") + 1) + "garbage\n");
+    station.device.linkUp = false;
+    liveStateTick(station);
+    ingest();
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.events"), 4);
+    EXPECT_EQ(pg->exec("lab", "SELECT kind FROM vez.events ORDER BY event_id DESC LIMIT 1"),
+              "link_lost\n");
+    EXPECT_EQ(pg->exec("lab", "SELECT link_up FROM vez.channel_state WHERE channel = 1"), "f\n");
+    EXPECT_TRUE(logged(std::string(kEventsFileName) + ":5: damaged line skipped")) << logText();
+}
+
+// Two ingesters on the same directory (a second one started by mistake): each transaction checks
+// that nobody moved on meanwhile, so neither doubles a row.
+TEST_F(IngestDb, TwoIngestersOnOneDirectoryDoubleNothing) {
+    chooseAndStart();
+    lab::WorkstationIngest other(dir_.string(), [](const std::string&) {});
+    lab::Pg otherDb(pg->url());
+    for (std::uint32_t cycle = 1; cycle <= 3; ++cycle) {
+        feedCycle(cycle, 7);
+        for (int k = 0; k < 4; ++k) {
+            ws->pass(*db, budget);
+            other.pass(otherDb, budget);
+        }
+    }
+    ingest();
+    expectSame(*pg, testName());
+}
+
+}  // namespace
+}  // namespace vez::testing
