@@ -3,7 +3,9 @@
 #include <crypt.h>
 
 #include <cstring>
+#include <iostream>
 #include <memory>
+#include <mutex>
 
 namespace vez {
 
@@ -28,6 +30,18 @@ bool accessCodeMatches(const std::string& code, const std::string& hash) {
     auto data = std::make_unique<crypt_data>();
     const char* out = crypt_r(code.c_str(), hash.c_str(), data.get());
     return out && out[0] != '*' && hash == out;
+}
+
+bool accessCodeAccepted(const std::string& code, const std::string& storedHash) {
+    if (!storedHash.empty() && !accessCodeHashReadable(storedHash)) {
+        static std::once_flag noted;
+        std::call_once(noted, [] {
+            std::clog << "vez: the stored service access code hash does not read; "
+                         "the default code applies\n";
+        });
+        return accessCodeMatches(code, {});
+    }
+    return accessCodeMatches(code, storedHash);
 }
 
 }  // namespace vez

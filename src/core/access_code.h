@@ -16,4 +16,8 @@ bool accessCodeHashReadable(const std::string& hash);
 // An empty hash stands for the default code.
 bool accessCodeMatches(const std::string& code, const std::string& hash);
 
+// Whether the typed code opens the service: a stored hash that does not read is noted once
+// and leaves the default code in force. Slow on purpose, like the hash.
+bool accessCodeAccepted(const std::string& code, const std::string& storedHash);
+
 }  // namespace vez

@@ -1,7 +1,5 @@
 #include "service/service_run.h"
 
-#include <iostream>
-
 #include "core/access_code.h"
 #include "service/calibration.h"
 #include "service/instruments.h"
@@ -43,17 +41,9 @@ bool channelChecked(const Station& station, int channel) {
 
 void enterServicePassword(Station& station, const std::string& text) {
     if (station.serviceRun.serviceUnlocked) return;
-    std::string hash = station.service.accessCodeHash;
-    if (!hash.empty() && !accessCodeHashReadable(hash)) {
-        static bool noted = false;
-        if (!noted) {
-            std::clog << "vez: the stored service access code hash does not read; "
-                         "the default code applies\n";
-            noted = true;
-        }
-        hash.clear();
+    if (accessCodeAccepted(text, station.service.accessCodeHash)) {
+        station.serviceRun.serviceUnlocked = true;
     }
-    if (accessCodeMatches(text, hash)) station.serviceRun.serviceUnlocked = true;
 }
 
 bool startAllowed(const Station& station) {

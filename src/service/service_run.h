@@ -13,7 +13,8 @@ namespace vez {
 inline constexpr const char* kChannelCountUnknown = "  Количество каналов в Приборе не распознано!";
 
 // The password field changed: the service unlocks when it holds the access code. The
-// check is deliberately slow, so it runs here and never on a tick.
+// comparison is slow on purpose and this waits for it; the window compares away from its
+// thread instead (AccessCodeCheck).
 void enterServicePassword(Station& station, const std::string& text);
 
 // At least one channel box is checked, every checked channel is idle, no run is open, and

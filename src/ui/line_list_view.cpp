@@ -72,6 +72,15 @@ void LineListView::sync() {
     viewport()->update();
 }
 
+void LineListView::setMinimumColumns(std::size_t characters) {
+    minimumColumns_ = characters;
+    updateRanges();
+}
+
+int LineListView::textLeft() const {
+    return viewport()->x() + kMargin - horizontalScrollBar()->value();
+}
+
 void LineListView::updateRanges() {
     const int total = static_cast<int>(lineCount());
     QScrollBar* v = verticalScrollBar();
@@ -79,7 +88,8 @@ void LineListView::updateRanges() {
     v->setPageStep(visibleLineCount());
     v->setSingleStep(1);
     QScrollBar* h = horizontalScrollBar();
-    const int width = static_cast<int>(widest_) * charWidth() + 2 * kMargin;
+    const auto columns = static_cast<int>(std::max(widest_, minimumColumns_));
+    const int width = columns * charWidth() + 2 * kMargin;
     h->setRange(0, std::max(0, width - viewport()->width()));
     h->setPageStep(viewport()->width());
     h->setSingleStep(charWidth());

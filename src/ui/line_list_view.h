@@ -18,6 +18,11 @@ public:
     void setLines(const LineList* lines);
     // After the list changed: new scroll ranges, and a repaint when anything moved.
     void sync();
+    // The view scrolls sideways at least this many characters wide, so that a heading as
+    // long as that can be brought into sight however short the lines are.
+    void setMinimumColumns(std::size_t characters);
+    // Where the text's first column starts, in the view's coordinates, as scrolled.
+    int textLeft() const;
 
     std::size_t lineCount() const { return lines_ ? lines_->size() : 0; }
     // The lines in sight, top to bottom.
@@ -36,6 +41,7 @@ private:
     const LineList* lines_ = nullptr;
     std::size_t shown_ = 0;       // lines at the last sync
     std::size_t widest_ = 0;      // characters of the longest line
+    std::size_t minimumColumns_ = 0;
     std::string first_;           // the first line at the last sync: a new one means a new list
 };
 

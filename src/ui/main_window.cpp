@@ -70,7 +70,8 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
     QWidget* settingsPage = page(pages_, "TabSheetSettings", "Настройки");
     settingsTab_ = std::make_unique<SettingsTab>(settingsPage, station_, analyzer_, switch_, after);
     instruments_ = std::make_unique<InstrumentGroups>(settingsPage, station_, after);
-    service_ = std::make_unique<ServiceGroups>(settingsPage, station_, *dialogs_, after);
+    service_ = std::make_unique<ServiceGroups>(settingsPage, station_, *dialogs_, after,
+                                               options.accessCodeRunner);
     panels_ = std::make_unique<ChannelPanels>(this, station_, after);
 
     installSwitch(station_, switch_);
@@ -141,6 +142,7 @@ void MainWindow::TimerRdrTimer() {
 }
 
 void MainWindow::refreshService() {
+    service_->collectPassword();
     const ServiceControlsView view = serviceControlsView(station_);
     settingsTab_->applyService(view);
     instruments_->refresh();

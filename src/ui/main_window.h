@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/access_code_check.h"
 #include "core/station.h"
 #include "link/frame_scan.h"
 #include "monitor/monitor_view.h"
@@ -32,6 +33,8 @@ struct WindowOptions {
     std::string settingsDir = ".";
     // Off in widget tests, which call the timer handlers themselves.
     bool startTimers = true;
+    // Where the password field is compared with the access code.
+    AccessCodeCheck::Runner accessCodeRunner = AccessCodeCheck::ownThread();
 };
 
 class MainWindow : public QWidget {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "core/station.h"
 #include "core/window_layout.h"
@@ -14,10 +15,12 @@ class QWidget;
 namespace vez::ui {
 
 class LineListView;
+class ViewHeading;
 
 class ResultsTab {
 public:
     ResultsTab(QWidget* page, Station& station, std::function<void()> afterCommand);
+    ~ResultsTab();
     void refresh();
     void applyLayout(const WindowLayout& layout);
 
@@ -27,6 +30,7 @@ private:
     std::array<LineListView*, kRawViews> raw_{};
     std::array<LineListView*, kClkViews> clk_{};
     std::array<QRadioButton*, kRawViews> choices_{};
+    std::unique_ptr<ViewHeading> rawHeading_, clkHeading_;
     QWidget* page_;
 };
 

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/settings_file.h"
 #include "service/calibration.h"
@@ -38,8 +39,12 @@ std::string startedAtText() {
 }  // namespace
 
 ServiceGroups::ServiceGroups(QWidget* page, Station& station, Dialogs& dialogs,
-                             std::function<void()> afterCommand)
-    : station_(station), dialogs_(dialogs), afterCommand_(std::move(afterCommand)) {
+                             std::function<void()> afterCommand,
+                             AccessCodeCheck::Runner accessCodeRunner)
+    : station_(station),
+      dialogs_(dialogs),
+      afterCommand_(std::move(afterCommand)),
+      accessCode_(std::move(accessCodeRunner)) {
     buildRunGroup(page);
     buildChoiceGroups(page);
     calibrationProgress_ = progressGroup(page, "GroupB_ClMd", " Ход автокалибровки канала Прибора ",
@@ -56,7 +61,7 @@ void ServiceGroups::buildRunGroup(QWidget* page) {
     password_->setEchoMode(QLineEdit::Password);
     password_->setStyleSheet("lineedit-password-character: 42");  // "*"
     QObject::connect(password_, &QLineEdit::textChanged, [this](const QString& text) {
-        enterServicePassword(station_, utf8(text));
+        accessCode_.typed(station_, utf8(text));
         afterCommand_();
     });
     start_ = button(g, "ButtonClStart", "Начать", 10, 46, 130);
@@ -170,16 +175,24 @@ void ServiceGroups::buildReportGroup(QWidget* page) {
     });
 }
 
+// The memo grows with the report and starts afresh once the report no longer begins with
+// what it shows: every start empties the report, and by the next refresh a new run may
+// have written as many lines as the memo holds from the last one.
 void ServiceGroups::showReport() {
     const std::vector<std::string>& lines = station_.serviceReport.lines;
-    if (lines.size() < reportShown_) {
+    const bool continues = reportShown_.size() <= lines.size() &&
+                           std::equal(reportShown_.begin(), reportShown_.end(), lines.begin());
+    if (!continues) {
         report_->clear();
-        reportShown_ = 0;
+        reportShown_.clear();
     }
-    for (; reportShown_ < lines.size(); ++reportShown_) {
-        report_->appendPlainText(qs(lines[reportShown_]));
+    for (std::size_t k = reportShown_.size(); k < lines.size(); ++k) {
+        report_->appendPlainText(qs(lines[k]));
+        reportShown_.push_back(lines[k]);
     }
 }
+
+void ServiceGroups::collectPassword() { accessCode_.collect(station_); }
 
 void ServiceGroups::refresh(const ServiceControlsView& v) {
     const ServiceRun& run = station_.serviceRun;

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "core/access_code_check.h"
 #include "core/station.h"
 #include "service/procedure.h"
 #include "service/service_controls.h"
@@ -36,8 +38,11 @@ struct ProgressGroup {
 
 class ServiceGroups {
 public:
+    // `accessCodeRunner` compares what is typed in the password field with the access code.
     ServiceGroups(QWidget* page, Station& station, Dialogs& dialogs,
-                  std::function<void()> afterCommand);
+                  std::function<void()> afterCommand, AccessCodeCheck::Runner accessCodeRunner);
+    // Before the service controls' view is made: a password that matched unlocks.
+    void collectPassword();
     // After every service tick and display refresh.
     void refresh(const ServiceControlsView& view);
 
@@ -52,6 +57,7 @@ private:
     Station& station_;
     Dialogs& dialogs_;
     std::function<void()> afterCommand_;
+    AccessCodeCheck accessCode_;
     QLineEdit* password_;
     QPushButton *start_, *abort_;
     QGroupBox *modes_, *channelGroup_;
@@ -62,7 +68,7 @@ private:
     QGroupBox* reportGroup_;
     QPlainTextEdit* report_;
     QPushButton* saveReport_;
-    std::size_t reportShown_ = 0;  // lines of the report in the memo
+    std::vector<std::string> reportShown_;  // the report's lines in the memo
 };
 
 }  // namespace vez::ui

@@ -141,10 +141,15 @@ void setBackground(QWidget* widget, const QColor& colour) {
 void setMark(QWidget* field, FieldMark mark) {
     const QColor c = markColour(mark);
     QPalette p = field->palette();
-    if (p.color(QPalette::Base) == c) return;
-    p.setColor(QPalette::Base, c);
+    if (p.color(QPalette::Active, QPalette::Base) == c) return;
     // A closed drop-down list paints its face with the button colour in this style.
-    p.setColor(QPalette::Button, mark == FieldMark::Window ? QPalette().color(QPalette::Button) : c);
+    const QColor face = mark == FieldMark::Window ? QPalette().color(QPalette::Button) : c;
+    // Only a field that can be edited is marked: a disabled one keeps the style's disabled
+    // look, as every other disabled control does.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, c);
+        p.setColor(group, QPalette::Button, face);
+    }
     field->setPalette(p);
 }
 

@@ -53,11 +53,12 @@ protected:
     }
 
     // Builds the window; the messages of its start-up are shown (recorded) at once.
-    MainWindow& open() {
+    MainWindow& open(WindowOptions options = {}) {
         auto dialogs = std::make_unique<ScriptedDialogs>();
         script_ = dialogs->script();
-        window_ = std::make_unique<MainWindow>(WindowOptions{dir_.string(), false},
-                                               std::move(dialogs));
+        options.settingsDir = dir_.string();
+        options.startTimers = false;
+        window_ = std::make_unique<MainWindow>(options, std::move(dialogs));
         window_->show();
         window_->showPendingMessages();
         return *window_;

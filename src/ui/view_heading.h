@@ -1,0 +1,32 @@
+#pragma once
+// The column titles above the result views. They scroll sideways with the view shown
+// below them, so a title past the view's right edge comes into sight with its column.
+
+#include <QMetaObject>
+#include <string_view>
+
+class QLabel;
+class QWidget;
+
+namespace vez::ui {
+
+class LineListView;
+
+class ViewHeading {
+public:
+    // The titles' label `name`, in a strip of the page at x, y, `width` wide.
+    ViewHeading(QWidget* page, const char* name, std::string_view text, int x, int y, int width);
+
+    // The view now shown below: the titles follow its sideways scrolling.
+    void follow(LineListView* view);
+
+private:
+    void place();
+
+    QWidget* strip_;
+    QLabel* label_;
+    LineListView* view_ = nullptr;
+    QMetaObject::Connection scrolled_;
+};
+
+}  // namespace vez::ui
