@@ -50,16 +50,19 @@ void clearCycleChartViews(Station& station) {
     station.views.cycleChartRebuild = true;
 }
 
+// A slot names its file only while it holds it: the settings keep the names, but start-up
+// loads no file slot, and a name beside an empty slot offers cycles that are not there.
 StoredRawRow storedRawRow(const Station& station, int slot, const TextMeasure& measure) {
     const auto k = static_cast<std::size_t>(slot - 1);
     const int shown = station.views.raw[kFileSlots + k].shownCycle;
-    return {shown < 0 ? "?" : std::to_string(shown),
-            rowName(station.views.slotRawNames[k], kRawNameWidth, measure)};
+    if (shown < 0) return {"?", kNoStoredFile};
+    return {std::to_string(shown), rowName(station.views.slotRawNames[k], kRawNameWidth, measure)};
 }
 
 std::string storedClkRowName(const Station& station, int slot, const TextMeasure& measure) {
-    return rowName(station.views.slotClkNames[static_cast<std::size_t>(slot - 1)], kClkNameWidth,
-                   measure);
+    const auto k = static_cast<std::size_t>(slot - 1);
+    if (station.views.clk[kFileSlots + k].empty()) return kNoStoredFile;
+    return rowName(station.views.slotClkNames[k], kClkNameWidth, measure);
 }
 
 }  // namespace vez

@@ -25,7 +25,7 @@ void clearRawChartViews(Station& station);
 void clearCycleChartViews(Station& station);
 
 // The labels of stored-file row `slot` (1..8): the shown cycle ("?" for none) and the
-// file name shortened to fit.
+// file name shortened to fit, "Файл не выбран" while the slot holds no file.
 struct StoredRawRow {
     std::string cycle, name;
 };

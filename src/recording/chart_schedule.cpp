@@ -9,11 +9,9 @@ bool RawChartSchedule::due(Station& station, bool showing) {
     return showing && (requested || holdOff_ == 0);
 }
 
-bool CycleChartSchedule::timerRestart(const Station& station) {
-    const int starts = station.views.cycleChartTimerStarts;
-    if (starts == timerStartsSeen_) return false;
-    timerStartsSeen_ = starts;
-    return true;
+bool CycleChartSchedule::timerStart(const Station& station, bool running) {
+    const int starts = std::exchange(timerStartsSeen_, station.views.cycleChartTimerStarts);
+    return starts != timerStartsSeen_ && !running;
 }
 
 void markCycleChartGroup(Station& station, int group) {

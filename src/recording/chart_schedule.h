@@ -1,7 +1,8 @@
 #pragma once
 // When the charts redraw. The raw-data chart redraws on request or, while its tab shows,
 // once its hold-off (ChrtRwTmr, 100 ms ticks) has run out; the cycle chart reloads only
-// marked groups, and each cycle change restarts its 1 s refresh timer (ChrtCkTmr).
+// marked groups, and a cycle change starts its 1 s refresh timer (ChrtCkTmr) unless it
+// runs already.
 
 #include "core/station.h"
 
@@ -27,8 +28,9 @@ private:
 class CycleChartSchedule {
 public:
     // The display refresh: true when a cycle change since the last call asks for the refresh
-    // timer to be (re)started.
-    bool timerRestart(const Station& station);
+    // timer and it is not `running`. A timer started afresh at every change would never
+    // fire while the channels together change cycle more often than once a second.
+    bool timerStart(const Station& station, bool running);
 
 private:
     int timerStartsSeen_ = 0;

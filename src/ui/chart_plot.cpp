@@ -68,7 +68,9 @@ ChartPlot::ChartPlot(QWidget* parent, const char* name, int pairs)
     title_ = new QCPTextElement(plot_, QString(), titleFont);
     plot_->plotLayout()->addElement(0, 0, title_);
     plot_->yAxis2->setVisible(true);
+    // Every axis has its grid, the right one too (hidden by the component's default).
     for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->yAxis2}) {
+        axis->grid()->setVisible(true);
         axis->grid()->setSubGridVisible(true);
     }
 
@@ -104,6 +106,8 @@ void ChartPlot::setColours(int background, int grid) {
     for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->yAxis2}) {
         axis->grid()->setPen(gridPen);
         axis->grid()->setSubGridPen(gridPen);
+        // The line at zero is a grid line like the others, not the component's own grey.
+        axis->grid()->setZeroLinePen(Qt::NoPen);
     }
 }
 

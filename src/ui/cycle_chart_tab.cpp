@@ -186,7 +186,7 @@ void CycleChartTab::refresh() {
         setText(slotNames_[static_cast<std::size_t>(k - 1)], storedClkRowName(station_, k, measure));
     }
 
-    if (schedule_.timerRestart(station_)) refreshTimer_->start(1000);
+    if (schedule_.timerStart(station_, refreshTimer_->isActive())) refreshTimer_->start(1000);
     // The start command and the stored files ask for a redraw at once.
     if (station_.views.cycleChartRebuild) rebuild();
 }

@@ -27,7 +27,8 @@ class Dialogs;
 
 class CycleChartTab {
 public:
-    // `refreshTimer` is ChrtCkTmr, started by cycle changes and stopped by every rebuild.
+    // `refreshTimer` is ChrtCkTmr, started by a cycle change while it is idle and stopped by
+    // every rebuild.
     CycleChartTab(QWidget* page, Station& station, Dialogs& dialogs, QTimer* refreshTimer,
                   std::function<void()> afterCommand);
     ~CycleChartTab();

@@ -51,5 +51,23 @@ TEST(ChartClear, DropsIdleChannelsAndEveryFileSlot) {
     EXPECT_EQ(s.views.raw[0].lines.size(), 1u);
 }
 
+// After a restart the settings name the files of the slots, which start-up leaves empty.
+TEST(StoredFileRows, NameTheirFileOnlyWhileTheSlotHoldsIt) {
+    Station s;
+    s.views.slotRawNames[0] = "old-00000004.txt";
+    s.views.slotClkNames[0] = "old-CLK.txt";
+    const TextMeasure width = [](std::string_view t) { return static_cast<int>(t.size()) * 6; };
+    EXPECT_EQ(storedRawRow(s, 1, width).cycle, "?");
+    EXPECT_EQ(storedRawRow(s, 1, width).name, kNoStoredFile);
+    EXPECT_EQ(storedClkRowName(s, 1, width), kNoStoredFile);
+
+    s.views.raw[kFileSlots].lines = {"line"};
+    s.views.raw[kFileSlots].shownCycle = 4;
+    s.views.clk[kFileSlots] = {"line"};
+    EXPECT_EQ(storedRawRow(s, 1, width).cycle, "4");
+    EXPECT_EQ(storedRawRow(s, 1, width).name, "old-00000004.txt");
+    EXPECT_EQ(storedClkRowName(s, 1, width), "old-CLK.txt");
+}
+
 }  // namespace
 }  // namespace vez::testing

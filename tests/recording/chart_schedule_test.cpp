@@ -25,13 +25,33 @@ TEST(RawChartSchedule, RedrawsAboutOnceASecondWhileShownAndAtOnceOnRequest) {
     EXPECT_TRUE(schedule.due(s, true));
 }
 
-TEST(CycleChartSchedule, EachCycleChangeRestartsTheRefreshTimerOnce) {
+TEST(CycleChartSchedule, ACycleChangeStartsTheRefreshTimerOnlyWhileItIsIdle) {
     Station s;
     CycleChartSchedule schedule;
-    EXPECT_FALSE(schedule.timerRestart(s));
-    s.views.cycleChartTimerStarts = 2;
-    EXPECT_TRUE(schedule.timerRestart(s));
-    EXPECT_FALSE(schedule.timerRestart(s));
+    // Refresh after refresh: the cycle changes seen before it, whether the timer runs, and
+    // whether it is to be started.
+    const struct {
+        int changes;
+        bool running;
+        bool start;
+    } refreshes[] = {
+        {0, false, false},  // nothing changed
+        {2, false, true},   // two changes since the last refresh: one start
+        {0, true, false},
+        {1, true, false},   // changes more often than the timer's second leave it running
+        {1, true, false},
+        {0, false, false},  // the change met by the tick that stopped the timer
+        {1, false, true},
+    };
+    for (const auto& r : refreshes) {
+        s.views.cycleChartTimerStarts += r.changes;
+        EXPECT_EQ(schedule.timerStart(s, r.running), r.start)
+            << r.changes << " changes, running " << r.running;
+    }
+}
+
+TEST(CycleChartSchedule, MarksOneGroupOrEvery) {
+    Station s;
     markCycleChartGroup(s, 3);
     EXPECT_TRUE(s.views.cycleChartReload[3]);
     EXPECT_FALSE(s.views.cycleChartReload[2]);

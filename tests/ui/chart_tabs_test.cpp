@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTabWidget>
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include "core/text_file.h"
@@ -36,6 +37,20 @@ protected:
         auto* g = p->findChild<QCPGraph*>(series);
         EXPECT_NE(g, nullptr) << series;
         return g ? g->dataCount() : -1;
+    }
+    // A stored CLK file of `cycles` cycle lines.
+    std::string writeClkFile(const std::string& name, int cycles) {
+        std::vector<std::string> lines = {
+            "  Cycle  Step    Drt,s   Ue,V   Ie,mA ESRa,R    Q,mAh    E,mWh     C,F ESRc,R "
+            "ESRd,R  Ilk,mA EFq,% EFe,%"};
+        for (int c = 0; c < cycles; ++c) {
+            lines.push_back(padLeft(std::to_string(c), 7) +
+                            "  GNRL   3600.0 3.5000  -500.0 0.1000 -500.000-1800.000 12.5000 "
+                            "0.1000 0.1000   0.500  98.5  95.0");
+        }
+        EXPECT_EQ(countCycleLines(lines), cycles);
+        EXPECT_TRUE(writeTextFile(path(name), lines));
+        return path(name);
     }
     // A RAW part of `cycle` with `points` lines, as the recorder names it.
     std::string writeRawPart(const std::string& base, int cycle, int points,
@@ -108,17 +123,7 @@ TEST_F(ChartTabsTest, StoredClkFileFeedsTheCycleChart) {
     messages();
     showTab(kCycleTab);
     choose("ComboBChrtCkSrc02", kFile1 + 1);
-    std::vector<std::string> lines = {
-        "  Cycle  Step    Drt,s   Ue,V   Ie,mA ESRa,R    Q,mAh    E,mWh     C,F ESRc,R ESRd,R  "
-        "Ilk,mA EFq,% EFe,%"};
-    for (int c = 0; c < 25; ++c) {
-        lines.push_back(padLeft(std::to_string(c), 7) +
-                        "  GNRL   3600.0 3.5000  -500.0 0.1000 -500.000-1800.000 12.5000 0.1000 "
-                        "0.1000   0.500  98.5  95.0");
-    }
-    ASSERT_EQ(countCycleLines(lines), 25);
-    ASSERT_TRUE(writeTextFile(path("cycles.txt"), lines));
-    script_->files.push_back(path("cycles.txt"));
+    script_->files.push_back(writeClkFile("cycles.txt", 25));
     click("BttnHstAnFOpn2");
     EXPECT_EQ(script_->fileTitles.back(), kStoredClkTitle);
     EXPECT_NE(text("LblHstAnFNm2"), kNoStoredFile);
@@ -139,6 +144,86 @@ TEST_F(ChartTabsTest, StoredClkFileFeedsTheCycleChart) {
                               "  Выбранный файл CLK-результатов поврежден!"}));
     EXPECT_EQ(text("LblHstAnFNm2"), kNoStoredFile);
     EXPECT_EQ(points("ChartCk", "ChartCk01L"), 0);
+}
+
+// The settings keep the names of the stored files, but start-up loads no file slot: a row
+// that named its file would offer cycles that are not there.
+TEST_F(ChartTabsTest, StoredFileRowsAfterARestartSayNoFileIsChosen) {
+    open();
+    messages();
+    script_->files.push_back(writeRawPart("cell", 20, 5));
+    click("BttnHstRwFOpn1");
+    script_->files.push_back(writeClkFile("cycles.txt", 3));
+    click("BttnHstAnFOpn1");
+    window_->TimerRdrTimer();
+    ASSERT_EQ(text("LblHstRwClk1"), "20");
+    ASSERT_NE(text("LblHstRwFNm1"), kNoStoredFile);
+    ASSERT_NE(text("LblHstAnFNm1"), kNoStoredFile);
+    close();
+
+    open();
+    EXPECT_EQ(station().views.slotRawNames[0], path("cell-00000020.txt")) << "kept";
+    EXPECT_EQ(text("LblHstRwClk1"), "?");
+    EXPECT_EQ(text("LblHstRwFNm1"), kNoStoredFile);
+    EXPECT_EQ(text("LblHstAnFNm1"), kNoStoredFile);
+    click("BttnHstRwF1");
+    EXPECT_EQ(text("LblHstRwClk1"), "?");
+    EXPECT_EQ(text("LblHstRwFNm1"), kNoStoredFile);
+    EXPECT_TRUE(messages().empty());
+}
+
+// The grid colour on the grid of all three axes, the right one and the lines at zero too.
+TEST_F(ChartTabsTest, GridColourIsOnEveryAxisOfBothCharts) {
+    open();
+    messages();
+    station().rawChart.grid = bgr(0x10, 0x20, 0x30);
+    station().cycleChart.grid = bgr(0x40, 0x50, 0x60);
+    station().rawChart.scaleTexts[0] = "-1";  // U from -1 V: a line at zero
+    station().cycleChart.scaleTexts[0] = "-1";
+    showTab(kRawTab);
+    showTab(kCycleTab);
+    for (const auto& [name, colour] : {std::pair{"ChartRw", QColor(0x10, 0x20, 0x30)},
+                                       std::pair{"ChartCk", QColor(0x40, 0x50, 0x60)}}) {
+        auto* plot = find<QCustomPlot>(name);
+        for (QCPAxis* axis : {plot->xAxis, plot->yAxis, plot->yAxis2}) {
+            const QCPGrid* grid = axis->grid();
+            EXPECT_TRUE(grid->visible()) << name << " " << axis->axisType();
+            EXPECT_TRUE(grid->subGridVisible()) << name << " " << axis->axisType();
+            EXPECT_EQ(grid->pen().color(), colour) << name << " " << axis->axisType();
+            EXPECT_EQ(grid->subGridPen().color(), colour) << name << " " << axis->axisType();
+            // No pen of its own: the line at zero is drawn as the grid line it is.
+            EXPECT_EQ(grid->zeroLinePen().style(), Qt::NoPen) << name << " " << axis->axisType();
+        }
+        if (const char* shots = std::getenv("VEZ_SCREENSHOTS")) {
+            plot->grab().save(QString(shots) + "/vez-grid-" + name + ".png");
+        }
+    }
+}
+
+// ChrtCkTmr restarted at every cycle change never fired while the channels together
+// changed cycle more often than once a second. Started again, a timer takes the interval
+// it is started with: one that keeps another interval was left running.
+TEST_F(ChartTabsTest, AnalysisChartTimerKeepsRunningThroughCycleChanges) {
+    open();
+    messages();
+    auto* timer = find<QTimer>("ChrtCkTmr");
+    ASSERT_FALSE(timer->isActive());
+    ++station().views.cycleChartTimerStarts;
+    window_->TimerRdrTimer();
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+    timer->setInterval(999);
+    for (int change = 0; change < 5; ++change) {
+        ++station().views.cycleChartTimerStarts;
+        window_->TimerRdrTimer();
+    }
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 999) << "restarted by a cycle change";
+    window_->ChrtCkTmrTimer();  // its tick: the tab is hidden, so it just stops
+    EXPECT_FALSE(timer->isActive());
+    ++station().views.cycleChartTimerStarts;
+    window_->TimerRdrTimer();
+    EXPECT_TRUE(timer->isActive()) << "the next change starts it again";
 }
 
 TEST_F(ChartTabsTest, BitmapIsWrittenAtTheChartsSize) {
