@@ -14,10 +14,10 @@ const std::vector<Migration>& migrations() {
          "tests, points, cycles, channel state, events; the ingester's positions",
          {
              "CREATE SCHEMA vez",
-             // One row per test: what its headers say. test_key is the digest of the lines that
-             // make a test itself (its headers with the start time, or its first point), so a
-             // test read twice, or by two ingesters, is one test, and a new test in reused file
-             // names is another.
+             // One row per test: what its headers say. test_key is the digest of its files' place
+             // and the lines that make a test itself (its headers with the start time, or its
+             // first point), so a test read twice, or by two ingesters, is one test, and a new
+             // test in reused file names is another.
              R"(CREATE TABLE vez.tests (
                  test_id     bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
                  test_key    text NOT NULL UNIQUE,

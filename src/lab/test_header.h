@@ -1,8 +1,8 @@
 #pragma once
-// What a test's headers say of it, for the lab's table of tests, and what makes it itself: its
-// CLK header with the start time, or, for a test without a CLK file, the header of its first RAW
-// part with its first point. Read twice, moved or followed by two ingesters, a test is the same;
-// a new test under reused file names is another.
+// What a test's headers say of it, for the lab's table of tests, and what makes it itself (with
+// its files' place): its CLK header with the start time, or, for a test without a CLK file, the
+// header of its first RAW part with its first point. Read twice or followed by two ingesters, a
+// test is the same; a new test under reused file names is another.
 
 #include <ctime>
 #include <optional>

@@ -72,6 +72,12 @@ std::optional<PointCarry> parseCarry(std::string_view text) {
     return PointCarry{static_cast<long long>(v[0]), static_cast<int>(v[1]), v[2], v[3], v[4], v[5]};
 }
 
+long long modifiedNs(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
 std::time_t modified(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
@@ -115,13 +121,17 @@ long long registerTest(Pg& db, const TestHeader& h, const std::string& workstati
         }
         if (first != 0) started = utcText(first);
     }
+    // The files' place is part of what makes the test: two workstations' analyzers may run the
+    // same program on the same object at the same moment.
+    std::error_code ec;
+    const std::string key = fs::weakly_canonical(resultFile, ec).string() + "\n" + h.birth;
     db.exec("BEGIN");
     PgResult inserted = db.exec(
         "INSERT INTO vez.tests (test_key, workstation, analyzer, channel, channels, object_name, "
         "result_file, program, started_at) VALUES (md5($1), $2, $3, $4, $5::smallint[], $6, $7, "
         "$8, $9::timestamptz) ON CONFLICT (test_key) DO NOTHING RETURNING test_id",
         Params()
-            .text(h.birth)
+            .text(key)
             .text(workstation)
             .text(analyzer)
             .optionalText(h.channels.empty() ? std::nullopt
@@ -135,7 +145,7 @@ long long registerTest(Pg& db, const TestHeader& h, const std::string& workstati
         inserted.rows() > 0
             ? inserted.integer(0, 0)
             : db.exec("SELECT test_id FROM vez.tests WHERE test_key = md5($1)",
-                      Params().text(h.birth))
+                      Params().text(key))
                   .integer(0, 0);
     db.exec("SELECT vez_ingest.points_partition($1)", Params().integer(id));
     db.exec("INSERT INTO vez_ingest.progress (test_id) VALUES ($1) ON CONFLICT DO NOTHING",
@@ -331,10 +341,15 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
     std::vector<Planned> plan;
     bool work = false;
     behind_ = 0;
+    // A part before the current one is finished once the current one was written after it. At
+    // a test's start the first part comes before cycle 0's: that one is the newer while the
+    // first frame is under way, and nothing of it is committed yet.
+    const auto currentWritten = running ? modifiedNs(partPath(*scope.currentPart)) : 0;
     for (const long long c : partsToRead(scope)) {
         auto file = std::make_unique<FileReader>(partPath(c));
         if (!file->isOpen()) continue;
         const bool current = running && c == *scope.currentPart;
+        if (running && !current && modifiedNs(partPath(c)) >= currentWritten) break;
         const long long target = current ? std::min(scope.rawLimit, file->size()) : file->size();
         const auto known = parts_.find(c);
         const long long at = known == parts_.end() ? 0 : known->second.mark.position;

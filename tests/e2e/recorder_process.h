@@ -1,5 +1,6 @@
 #pragma once
-// `vezctl record` as a process of its own that the soak kills and starts again.
+// `vezctl record` (or another vezctl command that runs for good, as `ingest`) as a process of
+// its own that a test kills and starts again.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,21 +19,22 @@ namespace vez::test {
 
 class RecorderProcess {
 public:
-    // Starts `vezctl record` with `args`; its output is appended to `log`.
-    RecorderProcess(const std::vector<std::string>& args, const std::string& log) {
+    // Starts `vezctl record` (or `command`) with `args`; its output is appended to `log`.
+    RecorderProcess(const std::vector<std::string>& args, const std::string& log,
+                    const char* command = "record") {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        std::vector<std::string> all = {VEZCTL_PATH, "record"};
+        std::vector<std::string> all = {VEZCTL_PATH, command};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
         const int failed = posix_spawn(&pid_, VEZCTL_PATH, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0) throw std::runtime_error("cannot start vezctl record");
+        if (failed != 0) throw std::runtime_error(std::string("cannot start vezctl ") + command);
     }
     ~RecorderProcess() {
         if (pid_ > 0) kill();

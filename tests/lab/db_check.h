@@ -3,7 +3,8 @@
 // vez.points and every CLK step or cycle line a row of vez.cycles, once, equal in value. The
 // files are read here by their columns on their own, not through the ingester's code, so a fault
 // in how it turns lines into rows shows; each row becomes a key of its fields with nine
-// significant digits, which a decimal of the files and the double PostgreSQL stores for it share.
+// significant digits, which a decimal of the files and the double PostgreSQL stores for it share,
+// and its times with the seven decimals the points file gives them.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,13 @@ inline std::string sig(double v) {
 
 inline std::string sigText(const std::string& text) {
     return text.empty() ? "-" : sig(std::strtod(text.c_str(), nullptr));
+}
+
+// Times as the points file writes them: seven decimals.
+inline std::string seconds7(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.7f", v);
+    return buf;
 }
 
 using Keys = std::map<std::string, long>;  // key -> how many times
@@ -95,7 +103,8 @@ inline Keys fileRawKeys(const std::string& name) {
             lastSeconds = seconds;
             const std::string key = std::to_string(*cycle) + "|" + std::to_string(*step) + "|" +
                                     std::string(columnText(line, kModeColumn)) + "|" +
-                                    sig(seconds) + "|" + sig(elapsed + seconds) + "|" + sig(*u) +
+                                    seconds7(seconds) + "|" + seconds7(elapsed + seconds) +
+                                    "|" + sig(*u) +
                                     "|" + sig(*i / 1000) + "|" + sig(*r) + "|" + sig(*q / 1000) +
                                     "|" + sig(*e / 1000);
             ++keys[key];
@@ -119,7 +128,7 @@ inline Keys fileClkKeys(const std::string& name) {
         std::string key = std::to_string(*cycle) + "|";
         key += general ? "-|-" : std::to_string(readInteger(line, kStepColumn).value_or(-1)) +
                                      "|" + std::string(columnText(line, kModeColumn));
-        key += "|" + sig(readTimeField(columnText(line, kTimeColumn), format));
+        key += "|" + seconds7(readTimeField(columnText(line, kTimeColumn), format));
         const double scale[] = {1, 1000, 1, 1000, 1000, 1, 1, 1, 1000, 100, 100};
         std::vector<Column> columns = {kVoltageColumn, kCurrentColumn};
         columns.insert(columns.end(), kClkFigureColumns.begin(), kClkFigureColumns.end());
@@ -156,8 +165,10 @@ inline Keys dbRawKeys(const PgServer& pg, long long testId) {
              "lab", "SELECT cycle, step, mode, time_s, test_time_s, voltage_v, current_a, esr_ohm, "
                     "charge_ah, energy_wh FROM vez.points WHERE test_id = " +
                         std::to_string(testId)))) {
-        std::string key = f[0] + "|" + f[1] + "|" + f[2];
-        for (std::size_t k = 3; k < f.size(); ++k) key += "|" + sigText(f[k]);
+        std::string key = f[0] + "|" + f[1] + "|" + f[2] + "|" +
+                          seconds7(std::strtod(f[3].c_str(), nullptr)) + "|" +
+                          seconds7(std::strtod(f[4].c_str(), nullptr));
+        for (std::size_t k = 5; k < f.size(); ++k) key += "|" + sigText(f[k]);
         ++keys[key];
     }
     return keys;
@@ -171,8 +182,9 @@ inline Keys dbClkKeys(const PgServer& pg, long long testId) {
                     "esr_charge_ohm, esr_discharge_ohm, leakage_current_a, coulombic_efficiency, "
                     "energy_efficiency FROM vez.cycles WHERE test_id = " +
                         std::to_string(testId)))) {
-        std::string key = f[0] + "|" + f[1] + "|" + f[2];
-        for (std::size_t k = 3; k < f.size(); ++k) key += "|" + sigText(f[k]);
+        std::string key = f[0] + "|" + f[1] + "|" + f[2] + "|" +
+                          seconds7(std::strtod(f[3].c_str(), nullptr));
+        for (std::size_t k = 4; k < f.size(); ++k) key += "|" + sigText(f[k]);
         ++keys[key];
     }
     return keys;
@@ -189,11 +201,14 @@ struct TestTally {
     Tally raw, clk;
 };
 
-// The test's files against its rows.
+// The test's files against its rows. The rows are read first: a line the database holds was in
+// the files before and stays there, unless a restart of the workstation cut it, which is what
+// must never reach the database; lines added meanwhile are only missing.
 inline TestTally compareTest(const PgServer& pg, const std::string& name) {
     const long long id = testIdOf(pg, name);
-    return {compareKeys(fileRawKeys(name), id < 0 ? Keys{} : dbRawKeys(pg, id)),
-            compareKeys(fileClkKeys(name), id < 0 ? Keys{} : dbClkKeys(pg, id))};
+    const Keys raw = id < 0 ? Keys{} : dbRawKeys(pg, id);
+    const Keys clk = id < 0 ? Keys{} : dbClkKeys(pg, id);
+    return {compareKeys(fileRawKeys(name), raw), compareKeys(fileClkKeys(name), clk)};
 }
 
 inline std::string describe(const Tally& t) {
