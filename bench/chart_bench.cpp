@@ -110,18 +110,19 @@ void BM_RawChartFullRebuild16x100kLines(benchmark::State& state) {
     auto host = chartHost(c);
     ChartPlot plot(host.get(), "ChartRw", 2 * kChartRows);
     plot.widget()->setGeometry(2, 12, c.chartWidth, c.chartHeight);
+    plot.widget()->show();  // laid out at its size, as on the tab
     std::size_t points = 0;
     RawLineCache cache;
     const bool warm = state.range(0) != 0;
     if (warm) rawChartFigure(s, ChartAxis{}, cache);
     for (auto _ : state) {
         if (!warm) cache = RawLineCache{};
-        const RawChartFigure f = rawChartFigure(s, ChartAxis{}, cache);
+        RawChartFigure f = rawChartFigure(s, ChartAxis{}, cache);
         plot.setAxes(f.left, f.right, f.bottom);
         points = 0;
         for (int k = 0; k < kRawChartSeries; ++k) {
-            plot.setSeries(k, f.series[static_cast<std::size_t>(k)]);
             points += f.series[static_cast<std::size_t>(k)].x.size();
+            plot.setSeries(k, std::move(f.series[static_cast<std::size_t>(k)]));
         }
         plot.replot();
     }
@@ -138,6 +139,7 @@ void BM_CycleChartFullRebuild16x10kCycles(benchmark::State& state) {
     auto host = chartHost(c);
     ChartPlot plot(host.get(), "ChartCk", kChartRows);
     plot.widget()->setGeometry(2, 12, c.chartWidth, c.chartHeight);
+    plot.widget()->show();
     CycleChartState chart;
     for (auto _ : state) {
         s.views.cycleChartReload.fill(true);

@@ -287,6 +287,7 @@ RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousB
         out.style.colour = row.colours[static_cast<std::size_t>(axisOf(shown).index)];
         out.style.marker = markerStyle(options.pointStyles[static_cast<std::size_t>(g)]);
         fillSeries(out, buffers[si], options.dataChoice, xUnit);
+        if (betweenGroups && s % 4 == kRightPrevious) betweenGroups();
     }
     return figure;
 }

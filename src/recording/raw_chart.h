@@ -30,8 +30,8 @@ struct RawChartFigure {
 
 // `previousBottom` is what the time axis keeps once the elapsed time passes its ladder;
 // `cache` keeps the views' lines read between rebuilds. `betweenGroups` runs before each
-// group's views are read, so that a caller on the thread of the poll can serve it during
-// a long rebuild; it may change the views.
+// group's views are read and after each group's series are filled, so that a caller on the
+// thread of the poll can serve it during a long rebuild; it may change the views.
 RawChartFigure rawChartFigure(const Station& station, const ChartAxis& previousBottom,
                               RawLineCache& cache,
                               const std::function<void()>& betweenGroups = {});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "ui/widgets.h"
 
@@ -56,10 +57,37 @@ QCPScatterStyle scatter(const SeriesStyle& style, int background) {
                            kMarkerSize);
 }
 
+// The pixels of the bottom axis as the component lays the chart out.
+KeyPixels keyPixels(const QCPAxis* axis) {
+    return {axis->range().lower, axis->range().upper, axis->axisRect()->left(),
+            axis->axisRect()->width()};
+}
+
+// Series handed over between two runs of the caller's `between`.
+constexpr int kSeriesPerTurn = 4;
+
 }  // namespace
 
+// The component, told when its layout has been worked out for a replot, which is when its
+// pixels may have moved: on a resize, or a replot after new axes.
+class ChartPlot::Plot : public QCustomPlot {
+public:
+    Plot(QWidget* parent, std::function<void()> laidOut)
+        : QCustomPlot(parent), laidOut_(std::move(laidOut)) {}
+    void layOut() { QCustomPlot::updateLayout(); }
+
+protected:
+    void updateLayout() override {
+        QCustomPlot::updateLayout();
+        laidOut_();
+    }
+
+private:
+    std::function<void()> laidOut_;
+};
+
 ChartPlot::ChartPlot(QWidget* parent, const char* name, int pairs)
-    : plot_(new QCustomPlot(parent)) {
+    : plot_(new Plot(parent, [this] { handOver({}); })) {
     plot_->setObjectName(name);
     plot_->setNoAntialiasingOnDrag(true);
     plot_->plotLayout()->insertRow(0);
@@ -111,39 +139,78 @@ void ChartPlot::setColours(int background, int grid) {
     }
 }
 
+QCustomPlot* ChartPlot::widget() const { return plot_; }
+
 void ChartPlot::setStyle(int index, const SeriesStyle& style) {
-    const Series& s = series_[static_cast<std::size_t>(index)];
+    Series& s = series_[static_cast<std::size_t>(index)];
     const QPen pen(fromBgr(style.colour));
     const QCPScatterStyle markers = scatter(style, background_);
     s.graph->setPen(pen);
     s.graph->setScatterStyle(markers);
     s.curve->setPen(pen);
     s.curve->setScatterStyle(markers);
+    const bool withMarkers = style.marker >= 0;
+    s.stale = s.stale || withMarkers != s.markers;
+    s.markers = withMarkers;
 }
 
-void ChartPlot::setSeries(int index, const ChartSeries& series, bool xSorted) {
+void ChartPlot::setSeries(int index, ChartSeries series, bool xSorted) {
     setStyle(index, series.style);
-    const Series& s = series_[static_cast<std::size_t>(index)];
-    const auto n = static_cast<qsizetype>(series.x.size());
+    Series& s = series_[static_cast<std::size_t>(index)];
     if (xSorted) {
-        QVector<QCPGraphData> data(n);
-        for (qsizetype k = 0; k < n; ++k) {
-            data[k] = {series.x[static_cast<std::size_t>(k)], series.y[static_cast<std::size_t>(k)]};
-        }
-        s.graph->data()->set(data, true);
+        s.x = std::move(series.x);
+        s.y = std::move(series.y);
+        s.stale = true;
         s.curve->data()->clear();
     } else {
+        const auto n = static_cast<qsizetype>(series.x.size());
         QVector<QCPCurveData> data(n);
         for (qsizetype k = 0; k < n; ++k) {
             data[k] = {static_cast<double>(k), series.x[static_cast<std::size_t>(k)],
                        series.y[static_cast<std::size_t>(k)]};
         }
         s.curve->data()->set(data, true);
+        s.x.clear();
+        s.y.clear();
+        s.stale = false;
         s.graph->data()->clear();
     }
 }
 
-void ChartPlot::replot() { plot_->replot(); }
+void ChartPlot::handOver(Series& s, const KeyPixels& pixels) {
+    std::vector<std::size_t> shown;
+    if (s.markers) {
+        shown.resize(s.x.size());
+        std::iota(shown.begin(), shown.end(), std::size_t{0});
+    } else {
+        shown = visiblePoints(s.x, s.y, pixels);
+    }
+    QVector<QCPGraphData> data(static_cast<qsizetype>(shown.size()));
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        data[static_cast<qsizetype>(k)] = {s.x[shown[k]], s.y[shown[k]]};
+    }
+    s.graph->data()->set(data, true);
+    s.stale = false;
+}
+
+void ChartPlot::handOver(const std::function<void()>& between) {
+    const KeyPixels pixels = keyPixels(plot_->xAxis);
+    const bool moved = !(pixels == handedAt_);
+    handedAt_ = pixels;
+    int handed = 0;
+    for (Series& s : series_) {
+        if (!s.stale && !moved) continue;
+        handOver(s, pixels);
+        if (between && ++handed % kSeriesPerTurn == 0) between();
+    }
+}
+
+void ChartPlot::replot(const std::function<void()>& between) {
+    plot_->layOut();  // the pixels the points are chosen for
+    handOver(between);
+    if (between) between();  // the component's replot cannot be split
+    plot_->replot();
+}
 
 bool ChartPlot::saveBitmap(const QString& path) { return plot_->saveBmp(path); }
 

@@ -1,12 +1,16 @@
 #pragma once
 // One chart of the "Графики" or "Анализ" tab on QCustomPlot: a title, left, right and
 // bottom axes, and series pairs created from the last pair to the first (right series
-// first) so that pair 0 is drawn on top. It only copies what the libraries computed.
+// first) so that pair 0 is drawn on top. It only copies what the libraries computed, and of
+// a line in x order it hands the component the points that can be seen (visiblePoints),
+// chosen afresh whenever the axes' range or the chart's size changes.
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "recording/chart_axes.h"
+#include "recording/visible_points.h"
 
 class QCustomPlot;
 class QIcon;
@@ -25,26 +29,37 @@ public:
     // right one, each on its axis.
     ChartPlot(QWidget* parent, const char* name, int pairs);
 
-    QCustomPlot* widget() const { return plot_; }
+    QCustomPlot* widget() const;
 
     void setTitle(const QString& title);
     void setAxes(const ChartAxis& left, const ChartAxis& right, const ChartAxis& bottom);
     void setColours(int background, int grid);
     // Points in x order are drawn as a graph that samples large data; others as a curve
     // in the order given.
-    void setSeries(int index, const ChartSeries& series, bool xSorted = true);
+    void setSeries(int index, ChartSeries series, bool xSorted = true);
     void setStyle(int index, const SeriesStyle& style);
-    void replot();
+    // Hands the graphs what can be seen, running `between` now and then while there is much
+    // to choose from, then draws.
+    void replot(const std::function<void()>& between = {});
     bool saveBitmap(const QString& path);
 
 private:
     struct Series {
         QCPGraph* graph;
         QCPCurve* curve;
+        std::vector<double> x, y;  // the whole line of the graph
+        bool markers = false;      // the component thins markers by every point of a column
+        bool stale = true;         // not handed to the graph at the current pixels
     };
-    QCustomPlot* plot_;
+    class Plot;
+    // The graphs that are stale or whose pixels moved get their visible points.
+    void handOver(const std::function<void()>& between);
+    void handOver(Series& s, const KeyPixels& pixels);
+
+    Plot* plot_;
     QCPTextElement* title_;
     std::vector<Series> series_;
+    KeyPixels handedAt_;  // the pixels the graphs' points were chosen for
     int background_ = 0;
 };
 

@@ -175,16 +175,16 @@ void RawChartTab::refresh() {
 }
 
 void RawChartTab::rebuild() {
-    const RawChartFigure figure = rawChartFigure(station_, bottom_, cache_, betweenGroups_);
+    RawChartFigure figure = rawChartFigure(station_, bottom_, cache_, betweenGroups_);
     bottom_ = figure.bottom;
     plot_->setTitle(qs(figure.title));
     plot_->setColours(figure.background, figure.grid);
     plot_->setAxes(figure.left, figure.right, figure.bottom);
     for (int s = 0; s < kRawChartSeries; ++s) {
-        plot_->setSeries(s, figure.series[static_cast<std::size_t>(s)], figure.againstTime);
-        if (s % 4 == kRightPrevious && betweenGroups_) betweenGroups_();
+        plot_->setSeries(s, std::move(figure.series[static_cast<std::size_t>(s)]),
+                         figure.againstTime);
     }
-    plot_->replot();
+    plot_->replot(betweenGroups_);
     schedule_.drawn();
 }
 

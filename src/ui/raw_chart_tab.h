@@ -27,8 +27,8 @@ class Dialogs;
 
 class RawChartTab {
 public:
-    // `servePoll` runs between the groups of a rebuild, so that the poll tick stays on
-    // time while many lines are read.
+    // `servePoll` runs between the groups of a rebuild and the series handed to the chart,
+    // so that the poll tick stays on time while many lines are read and drawn.
     RawChartTab(QWidget* page, Station& station, Dialogs& dialogs,
                 std::function<void()> afterCommand, std::function<void()> servePoll);
     ~RawChartTab();
