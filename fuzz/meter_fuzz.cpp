@@ -24,6 +24,7 @@ public:
         bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<long>(n));
         return n;
     }
+    std::size_t waiting() const override { return bytes_.size(); }
     void write(const std::uint8_t*, std::size_t) override {}
     bool lost() const override { return false; }
 

@@ -15,6 +15,8 @@ public:
     virtual void close() = 0;
     // Copies up to maxBytes that have arrived; 0 when none or on error.
     virtual std::size_t read(std::uint8_t* buffer, std::size_t maxBytes) = 0;
+    // How many bytes have arrived and wait to be read; 0 when none or on error.
+    virtual std::size_t waiting() const = 0;
     // Queues the bytes; errors are swallowed.
     virtual void write(const std::uint8_t* data, std::size_t size) = 0;
     // The device went away while open (an adapter unplugged).

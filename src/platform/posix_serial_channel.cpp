@@ -63,6 +63,12 @@ std::size_t PosixSerialChannel::read(std::uint8_t* buffer, std::size_t maxBytes)
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
+std::size_t PosixSerialChannel::waiting() const {
+    int n = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &n) != 0) return 0;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 void PosixSerialChannel::write(const std::uint8_t* data, std::size_t size) {
     if (fd_ < 0) return;
     pending_.add(data, size);

@@ -39,6 +39,11 @@ std::size_t QtSerialChannel::read(std::uint8_t* buffer, std::size_t maxBytes) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
+std::size_t QtSerialChannel::waiting() const {
+    const qint64 n = port_.isOpen() ? port_.bytesAvailable() : 0;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 void QtSerialChannel::write(const std::uint8_t* data, std::size_t size) {
     if (!port_.isOpen()) return;
     port_.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));

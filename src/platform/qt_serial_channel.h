@@ -14,6 +14,7 @@ public:
     bool open(int portNumber) override;
     void close() override;
     std::size_t read(std::uint8_t* buffer, std::size_t maxBytes) override;
+    std::size_t waiting() const override;
     void write(const std::uint8_t* data, std::size_t size) override;
     bool lost() const override;
 

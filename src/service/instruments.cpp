@@ -173,9 +173,9 @@ void requestSupplyVoltage(Station& station, double volts) {
 void requestSupplyOff(Station& station) { station.supply.pendingOutputOff = true; }
 
 std::optional<double> meterReplyValue(std::string_view bytes) {
-    const bool positive = bytes.size() == 15 && bytes[1] == '.' && bytes[10] == 'E';
-    const bool negative =
-        bytes.size() == 16 && bytes[0] == '-' && bytes[2] == '.' && bytes[11] == 'E';
+    const bool positive = bytes.size() == kMeterReplyBytes && bytes[1] == '.' && bytes[10] == 'E';
+    const bool negative = bytes.size() == kMeterReplyBytes + 1 && bytes[0] == '-' &&
+                          bytes[2] == '.' && bytes[11] == 'E';
     if (!positive && !negative) return std::nullopt;
     return parseNumber(bytes.substr(0, bytes.size() - 1));
 }

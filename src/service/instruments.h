@@ -4,6 +4,8 @@
 // per instrument, the meter's replies and its display.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,14 @@
 #include "core/station.h"
 
 namespace vez {
+
+// What the meter is allowed between a query and the serial tick that reads its reply: at
+// 9600 baud the query and the reply alone are 37 characters, about 39 ms on the line, and
+// the reading is taken between them. A tick sooner finds no reply and queries again, and
+// the tick after reads both replies run together, which reads as 0.
+inline constexpr std::int64_t kMeterReplyMs = 100;
+// The shorter of the two shapes of a whole answer: "1.23456789E+00" and its terminator.
+inline constexpr std::size_t kMeterReplyBytes = 15;
 
 // The status label of a port: "" while closed, "Ok" once open, "Ошибка!" when it failed.
 std::string_view portStatus(PortState state);

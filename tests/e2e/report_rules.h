@@ -5,7 +5,8 @@
 // stands in its 7- or 6-character column with as many decimals as fit, a value below 1
 // without its leading 0 and an error without a sign; a sample's error is the difference of
 // its two readings in percent of the full scale, a point closes with the mean and the
-// largest of its samples' errors, and the run with the largest over all channels.
+// largest of its samples' errors, and the run with the largest over all channels. No
+// reference is 0.
 
 #include <algorithm>
 #include <charconv>
@@ -321,7 +322,7 @@ private:
         const double fs = heading_.fullScale;
         if (heading_.columns != Columns::SetPoint) {
             const auto n = columns(line, kReadingsSample, why);
-            if (!n) return false;
+            if (!n || lostReply((*n)[0], why)) return false;
             if (!errorMatches((*n)[2], (*n)[0], (*n)[1], fs)) {
                 why =
                     "the error is not the readings' difference in percent of " + std::to_string(fs);
@@ -332,7 +333,7 @@ private:
             return true;
         }
         const auto n = columns(line, kSetPointSample, why);
-        if (!n) return false;
+        if (!n || lostReply((*n)[1], why)) return false;
         const Shown nominal{heading_.nominal, 0};
         if (std::abs((*n)[0].value - heading_.nominal) > (*n)[0].half) {
             why = "the set value is not the heading's";
@@ -347,6 +348,14 @@ private:
             return true;
         }
         return false;
+    }
+
+    // The meter reads its own offset at the least: a reference of exactly 0 is a reply that
+    // did not reach the workstation whole.
+    static bool lostReply(const Shown& reference, std::string& why) {
+        if (reference.value != 0) return false;
+        why = "a reference of 0: the meter's reply was lost";
+        return true;
     }
 
     // A point's mean or largest error, under its error columns.

@@ -29,12 +29,13 @@ inline sim::SimulatorConfig benchConfig(sim::Model model) {
 
 class ServiceBench {
 public:
-    // `name` keeps the pseudo-terminal directory of each test apart.
-    ServiceBench(const std::string& name, sim::Model model = sim::Model::Dur08)
+    // `name` keeps the pseudo-terminal directory of each test apart; `speed` is the service
+    // timers' (vezctl service --speed).
+    ServiceBench(const std::string& name, sim::Model model = sim::Model::Dur08, int speed = 1)
         : dir_(std::filesystem::temp_directory_path() /
                ("vez_bench_com_" + std::to_string(::getpid()) + "_" + name)),
           bench(benchConfig(model)),
-          timers_(0) {
+          timers_(0, speed) {
         std::filesystem::remove_all(dir_);
         instruments_.open(dir_.string(), 1, 4);
         ::setenv(kComDirVariable, dir_.c_str(), 1);
@@ -63,8 +64,17 @@ public:
                 switchChannel_.tcp.waitForBytes(sent - switchChannel_.bytesRead, 1000);
             }
             bench.advance(1);
-            instruments_.poll(bench.simulator().device(), relaySwitch_.relays());
+            pollInstruments();
             timers_.runUntil(now, bench.station, {switchChannel_, meterPort_, supplyPort_});
+        }
+    }
+    // The workstation busy elsewhere for `ms`: the devices and instruments go on, every tick
+    // of the workstation comes late.
+    void busy(std::int64_t ms) {
+        for (std::int64_t i = 0; i < ms; ++i) {
+            if (switchAlive) relaySwitch_.poll(std::chrono::milliseconds(bench.now() + 1));
+            bench.busy(1);
+            pollInstruments();
         }
     }
     bool advanceUntil(const std::function<bool()>& done, std::int64_t maxMs) {
@@ -74,8 +84,15 @@ public:
     bool linksUp() { return bench.station.device.linkUp && bench.station.switchState.switchLinkUp; }
 
     bool switchAlive = true;
+    // False: the meter and the supply take nothing in and answer nothing, as a simulator
+    // that the machine holds up.
+    bool instrumentsAlive = true;
 
 private:
+    void pollInstruments() {
+        if (instrumentsAlive) instruments_.poll(bench.simulator().device(), relaySwitch_.relays());
+    }
+
     std::filesystem::path dir_;
 
 public:

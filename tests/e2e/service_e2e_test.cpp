@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "core/text_file.h"
 #include "report_rules.h"
@@ -32,21 +33,28 @@ void expectReportKeepsItsRules(const std::vector<std::string>& report, test::Rep
     EXPECT_EQ(report.front(), "АНАЛИЗАТОР VUR-02 IP127.0.0.2");
 }
 
+// A whole automatic run over the chosen channels; the messages it ended with. `afterEachSecond`
+// may hold up the workstation or the instruments, as a loaded machine does.
+std::vector<std::string> runService(test::ServiceBench& bench, bool calibration,
+                                    const std::function<void()>& afterEachSecond = [] {}) {
+    Station& s = bench.bench.station;
+    s.serviceRun.calibrationChosen = calibration;
+    EXPECT_TRUE(bench.advanceUntil([&] { return startAllowed(s); }, 5000));
+    startService(s, "15.12.2026 10:00:00");
+    for (int second = 0; second < 1500 && s.serviceRun.open(); ++second) {
+        bench.advance(1000);
+        afterEachSecond();
+    }
+    EXPECT_FALSE(s.serviceRun.open());
+    std::vector<std::string> texts;
+    while (!s.messages.empty()) texts.push_back(s.messages.take().text);
+    return texts;
+}
+
 class ServiceE2eTest : public ::testing::Test {
 protected:
     Station& station() { return bench_.bench.station; }
-
-    // A whole automatic run over both channels; the messages it ended with.
-    std::vector<std::string> run(bool calibration) {
-        Station& s = station();
-        s.serviceRun.calibrationChosen = calibration;
-        EXPECT_TRUE(bench_.advanceUntil([&] { return startAllowed(s); }, 5000));
-        startService(s, "15.12.2026 10:00:00");
-        EXPECT_TRUE(bench_.advanceUntil([&] { return !s.serviceRun.open(); }, 1'500'000));
-        std::vector<std::string> texts;
-        while (!s.messages.empty()) texts.push_back(s.messages.take().text);
-        return texts;
-    }
+    std::vector<std::string> run(bool calibration) { return runService(bench_, calibration); }
 
     test::ServiceBench bench_{"service", sim::Model::Vur02};
 };
@@ -84,6 +92,37 @@ TEST_F(ServiceE2eTest, CalibrationMakesTheChannelsVerifyBetter) {
     const vez::testing::ScratchDir dir;
     ASSERT_TRUE(saveReport(s, dir.file("calibration.txt")));
     EXPECT_EQ(readTextFile(dir.file("calibration.txt")), calibration);
+}
+
+// vezctl service --verify --channels 1,3,8 --speed 20 on a DUR-08, on a machine that holds up
+// now the workstation, now the simulated meter: a serial tick that came before the meter had
+// answered read two replies run together, and the report showed a reference of 0 with an
+// error near 100 %.
+TEST(LostMeterReply, AcceleratedVerificationOnABusyMachineKeepsEveryReference) {
+    test::ServiceBench bench("lost_reply", sim::Model::Dur08, 20);
+    Station& s = bench.bench.station;
+    ASSERT_TRUE(bench.advanceUntil([&] { return bench.linksUp(); }, 5000));
+    s.service.useSwitch = true;
+    for (const int channel : {1, 3, 8}) s.service.channels[channel - 1] = true;
+    s.serviceRun.automaticChosen = true;
+
+    bool workstation = true;
+    const auto holdUp = [&] {
+        if (workstation) {
+            bench.busy(150);
+        } else {
+            bench.instrumentsAlive = false;
+            bench.advance(300);
+            bench.instrumentsAlive = true;
+        }
+        workstation = !workstation;
+    };
+    EXPECT_EQ(runService(bench, false, holdUp),
+              std::vector<std::string>{"  Поверка выбранных каналов заверешена!"});
+    const test::ReportCheck check =
+        test::checkReport(s.serviceReport.lines, test::ReportKind::Verification);
+    EXPECT_EQ(check.problem, "");
+    EXPECT_TRUE(check.complete);
 }
 
 }  // namespace

@@ -90,12 +90,17 @@ public:
         }
         return done();
     }
+    // The workstation busy elsewhere for `ms` (a loaded machine): the simulator runs on, the
+    // link's ticks come late.
+    void busy(std::int64_t ms) {
+        for (std::int64_t i = 0; i < ms; ++i) sim_.poll(std::chrono::milliseconds(++now_));
+    }
     // The workstation's process ends and starts again `awayMs` later, while the analyzer
     // runs on: the link closes, the station is rebuilt by `startUp`, the link reopens.
     void restartWorkstation(std::int64_t awayMs, const std::function<void(Station&)>& startUp) {
         analyzer.close();
         station = Station();
-        for (std::int64_t i = 0; i < awayMs; ++i) sim_.poll(std::chrono::milliseconds(++now_));
+        busy(awayMs);
         timers_ = LinkTimers(now_);
         startUp(station);
         analyzer.open(station.analyzer.address, station.analyzer.port);
