@@ -1,16 +1,23 @@
 #include "core/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "core/durable_io.h"
 
 namespace vez {
+namespace {
+
+std::string tempPath(const std::string& path) { return path + ".tmp"; }
+
+}  // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, bool syncToDisk) {
-    const std::string temp = path + ".tmp";
+    const std::string temp = tempPath(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = true;
@@ -26,6 +33,19 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, bool s
     if (!ok) std::remove(temp.c_str());
     // The rename is on the disk only once the directory is.
     return ok && (!syncToDisk || syncDirectory(directoryOf(path)));
+}
+
+std::error_code atomicWriteProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    const std::string temp = tempPath(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return {errno, std::generic_category()};
+    ::close(fd);
+    std::remove(temp.c_str());
+    return {};
 }
 
 }  // namespace vez

@@ -50,6 +50,7 @@ public:
     std::string stop() {
         if (pid_ <= 0) return {};
         ::kill(pid_, SIGTERM);
+        resume();
         ::waitpid(pid_, nullptr, 0);
         std::string rest;
         char line[512];
@@ -59,6 +60,9 @@ public:
         return rest;
     }
     int port() const { return port_; }
+    // The analyzer, its switch and instruments stop answering, and go on again.
+    void pause() const { ::kill(pid_, SIGSTOP); }
+    void resume() const { ::kill(pid_, SIGCONT); }
     // The port of a further device it announced: "vez-sim: switch listening on A:PORT".
     int nextAnnouncedPort() {
         char line[256] = {};

@@ -64,6 +64,8 @@ public:
     }
     // Ctrl-C.
     void interrupt() const { send(SIGINT); }
+    // What a service manager or `kill` sends.
+    void terminate() const { send(SIGTERM); }
     // Reads what it prints until it ends: that output and its exit status (-1 when a
     // signal ended it).
     Result wait() {

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 #include "access_prompt.h"
+#include "core/atomic_file.h"
+#include "core/device_model.h"
 #include "core/settings_file.h"
 #include "link/poll_loop.h"
 #include "link/switch_link.h"
 #include "options.h"
 #include "platform/posix_serial_channel.h"
 #include "platform/posix_tcp_channel.h"
+#include "platform/serial_path.h"
 #include "recording/result_headers.h"
 #include "service/calibration.h"
 #include "service/service_report.h"
@@ -54,7 +60,7 @@ struct Bench {
     // The link's timers and the service's, until `done` holds or `limitMs` passed.
     bool runUntil(int speed, std::int64_t limitMs, const std::function<bool()>& done,
                   const std::function<void()>& everySecond) {
-        ServiceTimers service(wallClockMs(), speed);
+        ServiceTimers service(wallClockMs(), speed, wallClockMs);
         const MoreTimers more{[&](std::int64_t now) {
                                   service.runUntil(now, station, {switchChannel, meter, supply});
                               },
@@ -62,6 +68,43 @@ struct Bench {
         return runLinkUntil(station, analyzer, limitMs, done, everySecond, &more);
     }
 };
+
+// Where an unfinished run leaves its lines: beside the report, never in its place.
+std::string partialReportPath(const std::string& report) {
+    const std::string_view txt = ".txt";
+    const bool named = report.size() > txt.size() && report.ends_with(txt);
+    return report.substr(0, named ? report.size() - txt.size() : report.size()) + ".partial.txt";
+}
+
+// The first chosen channel beyond the analyzer's, once it has named its model.
+std::optional<int> missingChannel(const Station& s) {
+    if (s.device.channelCount == 0) return std::nullopt;
+    for (int c = s.device.channelCount; c < kChannels; ++c) {
+        if (s.service.channels[static_cast<std::size_t>(c)]) return c + 1;
+    }
+    return std::nullopt;
+}
+
+std::string missingChannelText(const Station& s, int channel) {
+    const std::string_view model = modelName(s.device.deviceType);
+    return "channel " + std::to_string(channel) + " does not exist on " +
+           (model.empty() ? std::string("this analyzer") : "a " + std::string(model)) +
+           " (channels 1.." + std::to_string(s.device.channelCount) + ")";
+}
+
+// "the meter's port COM 9 (/dev/ttyS8) cannot be opened" for each port that failed.
+bool reportFailedPorts(const Station& s) {
+    bool failed = false;
+    const auto check = [&](const char* who, PortState state, int index) {
+        if (state != PortState::Failed) return;
+        failed = true;
+        std::fprintf(stderr, "vezctl service: the %s's port COM %d (%s) cannot be opened\n", who,
+                     index + 1, serialDevicePath(index + 1).c_str());
+    };
+    check("meter", s.meter.port, s.service.meterPort);
+    check("supply", s.supply.port, s.service.supplyPort);
+    return failed;
+}
 
 // The step the channel under service is at, as its progress labels show it.
 void printProgress(const Station& station) {
@@ -90,6 +133,7 @@ int serviceCommand(const std::vector<std::string>& args) {
         throw std::invalid_argument("choose one of --calibrate and --verify");
     }
     const std::string report = opt.required("--report");
+    const std::string partial = partialReportPath(report);
     auto bench = std::make_unique<Bench>();
     Station& s = bench->station;
     if (opt.has("--dir")) {
@@ -111,6 +155,12 @@ int serviceCommand(const std::vector<std::string>& args) {
     run.automaticChosen = true;
     run.coarseSetters = opt.has("--coarse");
     const int speed = static_cast<int>(opt.number("--speed", 1, 1, 20));
+    // Before anything reaches the analyzer: a run whose report could not be kept is not begun.
+    for (const std::string& path : {report, partial}) {
+        if (const std::error_code why = atomicWriteProblem(path)) {
+            return fail("the report cannot be written to " + path + ": " + why.message());
+        }
+    }
 
     const auto code = readAccessCode();
     if (!code) return fail("no access code was given");
@@ -122,11 +172,26 @@ int serviceCommand(const std::vector<std::string>& args) {
     catchInterrupt();
     connectAnalyzer(s, bench->analyzer);
     connectSwitch(s, bench->switchChannel);
+    // Until the analyzer has named its model and the serial tick has tried both ports.
+    const auto portsTried = [&] {
+        return s.meter.port != PortState::Closed && s.supply.port != PortState::Closed;
+    };
+    const auto portFailed = [&] {
+        return s.meter.port == PortState::Failed || s.supply.port == PortState::Failed;
+    };
     const bool ready = bench->runUntil(
         speed, kReadyWaitMs,
-        [&] { return (s.device.deviceType != 0 && startAllowed(s)) || interruptCount() > 0; },
+        [&] {
+            if (interruptCount() > 0) return true;
+            if (s.device.deviceType == 0) return false;
+            return missingChannel(s) || (portsTried() && (portFailed() || startAllowed(s)));
+        },
         [] {});
     if (interruptCount() > 0) return 130;
+    if (s.device.deviceType != 0) {
+        if (const auto channel = missingChannel(s)) return fail(missingChannelText(s, *channel));
+    }
+    if (reportFailedPorts(s)) return 1;
     if (!ready) {
         if (!s.device.linkUp) return fail("no analyzer answers at " + s.analyzer.address);
         if (!s.switchState.switchLinkUp) {
@@ -152,13 +217,15 @@ int serviceCommand(const std::vector<std::string>& args) {
         bench->runUntil(
             speed, 2000, [] { return false; }, [] {});
     }
-    if (!s.serviceReport.lines.empty() && !saveReport(s, report)) {
-        return fail("the report cannot be written to " + report);
+    // Only a run that served every chosen channel moves past the last one.
+    const bool succeeded = !aborted && s.requests.serviceChannel > s.device.channelCount;
+    const std::string& kept = succeeded ? report : partial;
+    if (!s.serviceReport.lines.empty()) {
+        if (!saveReport(s, kept)) return fail("the report cannot be written to " + kept);
+        std::printf(succeeded ? "report: %s\n" : "partial report: %s (the run did not complete)\n",
+                    kept.c_str());
     }
     if (aborted) return 130;
-    // Only a run that served every chosen channel moves past the last one.
-    const bool succeeded = s.requests.serviceChannel > s.device.channelCount;
-    if (succeeded) std::printf("report: %s\n", report.c_str());
     return succeeded ? 0 : 1;
 }
 
