@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/analysis_plot.h"
+#include "ui/number_format.h"
 
 namespace vez::ui {
 namespace {
@@ -21,6 +22,7 @@ AnalysisPngs writeAnalysisPngs(const analysis::TestAnalysis& analysis,
     static char* argv[] = {name, platform, offscreen, nullptr};
     std::unique_ptr<QApplication> app;
     if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+    pinNumberFormat();
 
     AnalysisPngs pngs{stem + "-cycles.png", stem + "-dqdv.png"};
     QCustomPlot plot;

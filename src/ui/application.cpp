@@ -1,19 +1,17 @@
 #include "ui/application.h"
 
 #include <QFont>
-#include <QLocale>
 #include <QMessageBox>
 #include <QStyleFactory>
-#include <clocale>
 #include <exception>
+
+#include "ui/number_format.h"
 
 namespace vez::ui {
 
 void setUpApplication() {
     QApplication::setApplicationName("Vurorerovu VEZ");
-    // Qt adopts the system locale; numbers the operator types and reads use ".".
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
+    pinNumberFormat();
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     // The design's fonts, with the installed fonts that have Cyrillic glyphs in their place.
     // Liberation has the metrics of the design's fonts; DejaVu is the fallback.

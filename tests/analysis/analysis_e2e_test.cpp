@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "analysis/test_analysis.h"
@@ -127,6 +129,29 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
         in.read(magic, 4);
         EXPECT_EQ(std::string(magic + 1, 3), "PNG") << png;
     }
+}
+
+// Under a Russian locale vezctl analyze drew "97,5" and "0,5" on the axes, where the window and
+// every file write ".": the same charts, byte for byte, whatever the locale.
+TEST_F(LiIonTest, VezctlAnalyzeChartsDoNotFollowTheSystemLocale) {
+    if (!kCharts) GTEST_SKIP() << "a build without the Qt programs draws no charts";
+    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+    std::setlocale(LC_ALL, "C");
+    std::map<std::string, std::string> charts;  // by locale and name
+    for (const std::string locale : {"C", "ru_RU.UTF-8"}) {
+        const std::string out = path("charts-" + locale);
+        ASSERT_EQ(run("LANG=" + locale + " LC_ALL=" + locale + " " + VEZCTL_PATH +
+                      " analyze --test " + path("li-CLK.txt") + " --out " + out +
+                      " >/dev/null 2>&1"),
+                  0);
+        for (const char* png : {"/li-cycles.png", "/li-dqdv.png"}) {
+            std::ifstream in(out + png, std::ios::binary);
+            charts[locale + png] = std::string(std::istreambuf_iterator<char>(in), {});
+            EXPECT_FALSE(charts[locale + png].empty()) << locale << png;
+        }
+    }
+    EXPECT_TRUE(charts["C/li-cycles.png"] == charts["ru_RU.UTF-8/li-cycles.png"]);
+    EXPECT_TRUE(charts["C/li-dqdv.png"] == charts["ru_RU.UTF-8/li-dqdv.png"]);
 }
 
 TEST(Vezctl, ATestWithoutRawPartsIsRefusedWithItsName) {
