@@ -13,7 +13,9 @@ const std::vector<Migration>& migrations() {
         {1,
          "tests, points, cycles, channel state, events; the ingester's positions",
          {
-             "CREATE SCHEMA vez",
+             // The schema may be there already, made for an ingest role that may not create
+             // schemas (README); CREATE SCHEMA IF NOT EXISTS would still ask for the right.
+             "DO $$ BEGIN IF to_regnamespace('vez') IS NULL THEN CREATE SCHEMA vez; END IF; END $$",
              // One row per test: what its headers say. test_key is the digest of its files' place
              // and the lines that make a test itself (its headers with the start time, or its
              // first point), so a test read twice, or by two ingesters, is one test, and a new
@@ -150,7 +152,8 @@ int applyMigrations(Pg& db) {
     db.exec("BEGIN");
     try {
         db.exec(kMigrationLock);
-        db.exec("CREATE SCHEMA IF NOT EXISTS vez_ingest");
+        db.exec("DO $$ BEGIN IF to_regnamespace('vez_ingest') IS NULL THEN "
+                "CREATE SCHEMA vez_ingest; END IF; END $$");
         db.exec(R"(CREATE TABLE IF NOT EXISTS vez_ingest.migrations (
                        version    integer PRIMARY KEY,
                        name       text NOT NULL,
