@@ -12,6 +12,7 @@
 #include "core/settings_file.h"
 #include "program/editor.h"
 #include "program/prg_file.h"
+#include "recording/raw_columns.h"
 #include "recorder_process.h"
 #include "sim_process.h"
 
@@ -47,6 +48,48 @@ protected:
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
+    }
+    std::string log() const { return (dir_ / "recorder.log").string(); }
+    std::vector<std::string> args(const test::SimProcess& sim) const {
+        return {"--dir", dir_.string(), "--port", std::to_string(sim.port())};
+    }
+    // Whether the recorders' log holds `what` after byte `from`, within half a minute.
+    bool waitFor(const std::string& what, std::size_t from) const {
+        for (int i = 0; i < 300 && text(log()).find(what, from) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return text(log()).find(what, from) != std::string::npos;
+    }
+    // The RAW part of DIR/cap.txt being written; empty before the first.
+    fs::path lastPart() const {
+        fs::path part;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("cap-0", 0) == 0 && entry.path() > part) part = entry.path();
+        }
+        return part;
+    }
+    // The last point in the RAW parts; empty before the first.
+    std::string lastPointLine() const {
+        const fs::path part = lastPart();
+        std::istringstream lines(part.empty() ? std::string() : text(part));
+        std::string line, last;
+        while (std::getline(lines, line)) {
+            if (readInteger(line, kCycleColumn)) last = line;
+        }
+        return last;
+    }
+    // Channel 1 started into DIR/cap.txt and recorded until its points reach the files, then
+    // stopped as systemd stops it.
+    void recordAWhile(const test::SimProcess& sim) {
+        std::vector<std::string> first = args(sim);
+        first.insert(first.end(), {"--start", "1=" + (dir_ / "cap.txt").string()});
+        test::RecorderProcess recorder(first, log());
+        ASSERT_TRUE(waitFor("channel 1 started", 0)) << text(log());
+        for (int i = 0; i < 100 && lastPointLine().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(recorder.stop(SIGTERM), 0);
     }
     fs::path dir_;
 };
@@ -84,27 +127,8 @@ TEST_F(VezctlRecord, RefusesWhatItCannotUseWithAClearMessage) {
 TEST_F(VezctlRecord, SigtermClosesTheFilesAndARestartGoesOnRecording) {
     writeSettings("127.0.0.2");
     test::SimProcess sim({"--speed", "50", "--cell", "supercap"});
-    const std::string log = (dir_ / "recorder.log").string();
-    const std::vector<std::string> base = {"--dir", dir_.string(), "--port",
-                                           std::to_string(sim.port())};
-    std::vector<std::string> first = base;
-    first.insert(first.end(), {"--start", "1=" + (dir_ / "cap.txt").string()});
-    const auto waitFor = [&](const std::string& what, std::size_t from) {
-        for (int i = 0; i < 300 && text(log).find(what, from) == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return text(log).find(what, from) != std::string::npos;
-    };
-    {
-        test::RecorderProcess recorder(first, log);
-        ASSERT_TRUE(waitFor("channel 1 started", 0)) << text(log);
-        // Points reach the files before the stop.
-        for (int i = 0; i < 100 && !fs::exists(dir_ / "cap-00000001.txt"); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_EQ(recorder.stop(SIGTERM), 0);
-    }
-    EXPECT_NE(text(log).find("stopped; settings saved"), std::string::npos);
+    recordAWhile(sim);
+    EXPECT_NE(text(log()).find("stopped; settings saved"), std::string::npos);
     const auto recorded = [&] {
         std::uintmax_t bytes = 0;
         for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -114,7 +138,7 @@ TEST_F(VezctlRecord, SigtermClosesTheFilesAndARestartGoesOnRecording) {
     };
     const auto before = recorded();
     {
-        test::RecorderProcess recorder(base, log);
+        test::RecorderProcess recorder(args(sim), log());
         for (int i = 0; i < 300 && recorded() <= before; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -122,6 +146,31 @@ TEST_F(VezctlRecord, SigtermClosesTheFilesAndARestartGoesOnRecording) {
         EXPECT_EQ(recorder.stop(SIGTERM), 0);
     }
     EXPECT_TRUE(fs::exists(dir_ / "Recording.chk"));
+}
+
+// After a restart the report printed until the link was up said "cycle 0 step 1" beside the
+// file being recorded: it says where recording stopped, the last point in the files.
+TEST_F(VezctlRecord, UntilTheLinkIsUpTheReportShowsWhereRecordingStopped) {
+    writeSettings("127.0.0.2");
+    std::vector<std::string> restart;
+    {
+        test::SimProcess sim({"--speed", "50", "--cell", "supercap"});
+        recordAWhile(sim);
+        restart = args(sim);
+    }  // the analyzer is gone: the link stays down
+    const std::string last = lastPointLine();
+    const auto cycle = readInteger(last, kCycleColumn);
+    const auto step = readInteger(last, kStepColumn);
+    ASSERT_TRUE(cycle && step) << "no point recorded";
+
+    const std::size_t from = text(log()).size();
+    test::RecorderProcess recorder(restart, log());
+    ASSERT_TRUE(waitFor("  channel 1  ", from)) << text(log());
+    const std::string report = text(log()).substr(text(log()).find("  channel 1  ", from));
+    EXPECT_EQ(report.substr(0, report.find('\n')),
+              "  channel 1  cycle " + std::to_string(*cycle) + "  step " + std::to_string(*step) +
+                  "  points 0  " + lastPart().string());
+    EXPECT_EQ(recorder.stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -55,6 +55,22 @@ std::vector<Start> parseStarts(const std::string& text) {
     return starts;
 }
 
+// Where a channel stands: as the analyzer says once the link is up; before, at the last point
+// recorded (restored from the settings after a restart); left out while there is neither.
+std::string channelPlace(const Station& station, std::size_t c) {
+    if (station.device.linkUp) {
+        const ChannelState& ch = station.channels[c];
+        return "cycle " + std::to_string(ch.cycle) + "  step " + std::to_string(ch.stepIndex + 1) +
+               "  ";
+    }
+    const RecordingValues& r = station.recording[c];
+    const RecentPoint& last = r.recentPoints[static_cast<std::size_t>(
+        (r.recentIndex + kRecentPoints - 1) % kRecentPoints)];
+    if (last == RecentPoint{}) return {};
+    return "cycle " + std::to_string(last.cycle) + "  step " + std::to_string(last.stepIndex + 1) +
+           "  ";
+}
+
 struct Recorder {
     Station station;
     PosixTcpChannel analyzer;
@@ -83,9 +99,9 @@ struct Recorder {
             const auto ci = static_cast<std::size_t>(c);
             const std::string& raw = station.programSet.programs[ci].rawFileName;
             if (raw.empty()) continue;
-            const ChannelState& ch = station.channels[ci];
-            std::printf("  channel %d  cycle %u  step %d  points %ld  %s\n", c + 1, ch.cycle,
-                        ch.stepIndex + 1, station.recording[ci].pointsWritten, raw.c_str());
+            std::printf("  channel %d  %spoints %ld  %s\n", c + 1,
+                        channelPlace(station, ci).c_str(), station.recording[ci].pointsWritten,
+                        raw.c_str());
         }
     }
 };
