@@ -140,10 +140,10 @@ TEST_F(LiIonTest, VezctlAnalyzeChartsDoNotFollowTheSystemLocale) {
     std::map<std::string, std::string> charts;  // by locale and name
     for (const std::string locale : {"C", "ru_RU.UTF-8"}) {
         const std::string out = path("charts-" + locale);
-        ASSERT_EQ(run("LANG=" + locale + " LC_ALL=" + locale + " " + VEZCTL_PATH +
-                      " analyze --test " + path("li-CLK.txt") + " --out " + out +
-                      " >/dev/null 2>&1"),
-                  0);
+        ASSERT_EQ(
+            run("LANG=" + locale + " LC_ALL=" + locale + " " + VEZCTL_PATH + " analyze --test " +
+                path("li-CLK.txt") + " --out " + out + " >/dev/null 2>&1"),
+            0);
         for (const char* png : {"/li-cycles.png", "/li-dqdv.png"}) {
             std::ifstream in(out + png, std::ios::binary);
             charts[locale + png] = std::string(std::istreambuf_iterator<char>(in), {});

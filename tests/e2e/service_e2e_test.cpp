@@ -35,8 +35,9 @@ void expectReportKeepsItsRules(const std::vector<std::string>& report, test::Rep
 
 // A whole automatic run over the chosen channels; the messages it ended with. `afterEachSecond`
 // may hold up the workstation or the instruments, as a loaded machine does.
-std::vector<std::string> runService(test::ServiceBench& bench, bool calibration,
-                                    const std::function<void()>& afterEachSecond = [] {}) {
+std::vector<std::string> runService(
+    test::ServiceBench& bench, bool calibration,
+    const std::function<void()>& afterEachSecond = [] {}) {
     Station& s = bench.bench.station;
     s.serviceRun.calibrationChosen = calibration;
     EXPECT_TRUE(bench.advanceUntil([&] { return startAllowed(s); }, 5000));

@@ -144,12 +144,12 @@ TEST_P(UnfinishedRun, LeavesAnEarlierReportAsItWasAndItsOwnLinesBeside) {
     EXPECT_EQ((*lines)[3], "*** КАНАЛ №2 *****************************");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, UnfinishedRun,
-    ::testing::Values(UnfinishedCase{"CtrlC", Ending::CtrlC, 130},
-                      UnfinishedCase{"Terminated", Ending::Terminated, 130},
-                      UnfinishedCase{"AnalyzerSilentPastTheStepTimeOut", Ending::AnalyzerSilent, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, UnfinishedRun,
+                         ::testing::Values(UnfinishedCase{"CtrlC", Ending::CtrlC, 130},
+                                           UnfinishedCase{"Terminated", Ending::Terminated, 130},
+                                           UnfinishedCase{"AnalyzerSilentPastTheStepTimeOut",
+                                                          Ending::AnalyzerSilent, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A report path in a missing directory let the whole calibration change the analyzer before
 // the report was found impossible to write.
@@ -180,7 +180,8 @@ TEST_F(VezctlServiceTest, WhatCannotBeServedIsNamedBeforeTheRun) {
     } cases[] = {
         {"--channels 3", "channel 3 does not exist on a VUR-02 (channels 1..2)"},
         {"--channels 1,8", "channel 8 does not exist on a VUR-02 (channels 1..2)"},
-        {"--channels 1 --meter-com 9", "the meter's port COM 9 (" + com + "/COM9) cannot be opened"},
+        {"--channels 1 --meter-com 9",
+         "the meter's port COM 9 (" + com + "/COM9) cannot be opened"},
         {"--channels 1 --supply-com 12",
          "the supply's port COM 12 (" + com + "/COM12) cannot be opened"},
     };

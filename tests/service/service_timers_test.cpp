@@ -116,8 +116,11 @@ TEST_P(LostMeterReply, EachSerialTickReadsTheAnswerToTheQueryBefore) {
     while (now < 12'000) {
         ++now;
         if (c.where != HeldUp::Never && now % c.everyMs == 0) {
-            if (c.where == HeldUp::BetweenTicks) now += c.holdUpMs;
-            else meterPort.holdUpMs = c.holdUpMs;
+            if (c.where == HeldUp::BetweenTicks) {
+                now += c.holdUpMs;
+            } else {
+                meterPort.holdUpMs = c.holdUpMs;
+            }
         }
         meter.answer(now);
         const int before = meter.queries();
