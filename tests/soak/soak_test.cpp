@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "e2e/eight_channels.h"
+#include "recording/live_state_file.h"
 #include "e2e/recorder_process.h"
 #include "e2e/sim_process.h"
 
@@ -60,11 +61,14 @@ protected:
         fs::remove(results_);
         fs::rename(away_, results_);
     }
-    bool logSays(const std::string& text) const {
-        std::ifstream in(log_);
+    static std::string slurp(const fs::path& path) {
+        std::ifstream in(path);
         std::stringstream all;
         all << in.rdbuf();
-        return all.str().find(text) != std::string::npos;
+        return all.str();
+    }
+    bool logSays(const std::string& text) const {
+        return slurp(log_).find(text) != std::string::npos;
     }
 
     fs::path root_, settings_, results_, away_;
@@ -143,9 +147,18 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
             bringResultsBack();
         }
     }
-    // A last while without faults for the recorder to catch up, then a clean stop.
-    constexpr int kCatchUpSeconds = 5;
-    std::this_thread::sleep_for(std::chrono::seconds(kCatchUpSeconds));
+    // Without faults the recorder catches up: its live state shows the link up and less than a
+    // second of the analyzer's points waiting. However busy the machine, within a minute; then
+    // a clean stop, and the check below holds it to that.
+    const auto caughtUpBy = Clock::now() + std::chrono::seconds(60);
+    const auto caughtUp = [&] {
+        const auto state = parseLiveState(slurp(settings_ / kLiveStateFileName));
+        return state && state->linkUp && state->recordsWaiting <= kSpeed * kChannels / 7.5;
+    };
+    while (!caughtUp() && Clock::now() < caughtUpBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(caughtUp()) << "the recorder did not catch up within a minute of the last fault";
     peakKb = std::max(peakKb, recorder->peakKb());
     EXPECT_EQ(recorder->stop(), 0);
     const std::string simSummary = sim.stop();
