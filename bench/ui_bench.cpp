@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
 #include <filesystem>
@@ -192,6 +193,35 @@ void BM_ChooseAnother100kLineView(benchmark::State& state) {
     w->station().messages = {};
 }
 BENCHMARK(BM_ChooseAnother100kLineView)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vez::ui
+
+namespace vez::ui {
+namespace {
+
+// Keystrokes in the password field with an access code stored (saving the settings stores
+// one), one wrong code after another: the handler with the display refresh it brings, and
+// the slowest of them, which is how late the 10 ms poll can get while the operator types.
+void BM_PasswordKeystrokeWithAStoredCode(benchmark::State& state) {
+    ensureOffscreenApplication();
+    auto w = openWindow(false);
+    w->station().device.linkUp = true;  // the field takes the code
+    w->findChild<QTabWidget*>("PageControl")->setCurrentIndex(4);
+    auto* field = w->findChild<QLineEdit*>("EditPASSWORD");
+    field->setText("0");  // the first refresh of the tab is not typing
+    QElapsedTimer keystroke;
+    qint64 worst = 0;
+    int k = 0;
+    for (auto _ : state) {
+        keystroke.start();
+        field->setText(QString::number(++k));
+        worst = std::max(worst, keystroke.nsecsElapsed());
+    }
+    state.counters["worst_keystroke_ms"] = static_cast<double>(worst) / 1e6;
+    w->station().messages = {};
+}
+BENCHMARK(BM_PasswordKeystrokeWithAStoredCode)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 }  // namespace vez::ui
