@@ -1,6 +1,7 @@
 #include "platform/posix_serial_channel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -64,8 +65,13 @@ std::size_t PosixSerialChannel::read(std::uint8_t* buffer, std::size_t maxBytes)
 }
 
 std::size_t PosixSerialChannel::waiting() const {
+    if (fd_ < 0) return 0;
+    // The terminal counts only what its line discipline has taken from the driver; a poll
+    // makes it take what has arrived, as a read would.
+    pollfd p{fd_, POLLIN, 0};
+    ::poll(&p, 1, 0);
     int n = 0;
-    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &n) != 0) return 0;
+    if (::ioctl(fd_, FIONREAD, &n) != 0) return 0;
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
