@@ -22,8 +22,7 @@ double tangent(std::span<const UniformCurve::Point> p, std::size_t k) {
     return (wb + wa) / (wb / before + wa / after);
 }
 
-}  // namespace
-
+// The monotone cubic (Fritsch-Carlson) through `p`, x rising, read at x inside them.
 double monotoneCubic(std::span<const UniformCurve::Point> p, double x) {
     const auto hi = std::upper_bound(p.begin() + 1, p.end() - 1, x,
                                      [](double v, const auto& point) { return v < point.first; });
@@ -34,6 +33,8 @@ double monotoneCubic(std::span<const UniformCurve::Point> p, double x) {
     return (2 * t3 - 3 * t2 + 1) * p[k].second + (t3 - 2 * t2 + t) * h * tangent(p, k) +
            (-2 * t3 + 3 * t2) * p[k + 1].second + (t3 - t2) * h * tangent(p, k + 1);
 }
+
+}  // namespace
 
 UniformCurve::UniformCurve(const std::function<double(double)>& f, double from, double to,
                            double slopeBelow, double slopeAbove, int intervals)

@@ -35,7 +35,4 @@ private:
     double from_, to_, perStep_, last_, slopeBelow_, slopeAbove_;
 };
 
-// The monotone cubic (Fritsch-Carlson) through `points`, x rising, read at x inside them.
-double monotoneCubic(std::span<const UniformCurve::Point> points, double x);
-
 }  // namespace vez::sim
