@@ -8,10 +8,9 @@
 #include <vector>
 #include <fstream>
 
-#include "core/station.h"
+#include "frame_feed.h"
 #include "program/text_format.h"
 #include "recording/stored_files.h"
-#include "recording/test_commands.h"
 
 namespace vez {
 namespace {
@@ -22,54 +21,9 @@ std::filesystem::path benchDir() {
     return dir;
 }
 
-// A test on channel 1 whose frames `feedFrame` delivers: 33 points a frame, a new step every
-// 1000 points and a new cycle every 4 steps.
-class FrameFeed {
-public:
-    // `settingsDir`: a workstation started from one writes the recording checkpoint after
-    // every frame.
-    FrameFeed(bool settingsDir, bool syncWrites) {
-        installRecording(station);
-        station.app.syncWrites = syncWrites;
-        if (settingsDir) station.app.settingsDir = benchDir().string();
-        station.programSet.programs[0].objectName = "cell";
-        station.programSet.programs[0].cycleFileOn = true;
-        station.deviceSteps[0][3].typeCode = 4;
-        station.requests.cycles[0] = 1000;
-        chooseResultFile(station, (benchDir() / "frame.txt").string());
-        startTest(station, "01.02.2024 10:00:00");
-    }
-    void feedFrame() {
-        for (int i = 0; i < 33; ++i) {
-            time_ += 0.2;
-            if (time_ > 200) {
-                time_ = 0.2;
-                if (++step_ == 7) {
-                    step_ = 3;
-                    ++cycle_;
-                }
-            }
-            station.hooks.processMeasuredPoint(
-                station, MeasuredPoint{0, cycle_, static_cast<std::uint8_t>(step_), 11, time_,
-                                       4.0 - time_ * 0.001, -1.0, 0.02});
-        }
-        // The link's call after the frame's last point: the lines and the checkpoint go to
-        // the files before the frame is acknowledged.
-        station.hooks.recordFrameDone(station);
-        // The views would grow without end; the charts keep them, the benchmark not.
-        if (station.views.raw[0].lines.size() > 100000) station.views.raw[0].lines.resize(20);
-    }
-    Station station;
-
-private:
-    double time_ = 0;
-    std::uint32_t cycle_ = 1;
-    int step_ = 3;
-};
-
 // Argument 1: with the checkpoint (a workstation started from a settings directory).
 void BM_RecordFrameOf33Points(benchmark::State& state) {
-    FrameFeed feed(state.range(0) != 0, false);
+    FrameFeed feed(benchDir(), state.range(0) != 0, false);
     for (auto _ : state) feed.feedFrame();
     state.SetItemsProcessed(state.iterations() * 33);
 }
@@ -80,7 +34,7 @@ BENCHMARK(BM_RecordFrameOf33Points)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecon
 // synced to the disk, 0 with them left in the page cache. The median and the 99th percentile
 // of 2000 frames; the link delivers at most one frame per 20 ms.
 void BM_DurableFrameOf33Points(benchmark::State& state) {
-    FrameFeed feed(true, state.range(0) != 0);
+    FrameFeed feed(benchDir(), true, state.range(0) != 0);
     std::vector<double> ms;
     for (auto _ : state) {
         for (int f = 0; f < 2000; ++f) {

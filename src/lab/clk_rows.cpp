@@ -4,6 +4,7 @@
 
 #include "analysis/csv_text.h"
 #include "core/number_text.h"
+#include "lab/db_text.h"
 #include "recording/raw_columns.h"
 #include "recording/time_field.h"
 
@@ -42,7 +43,7 @@ bool appendClkFields(std::string& row, std::string_view line, int timeFormat) {
     const auto step = cycleLine ? std::nullopt : readInteger(line, kStepColumn);
     const std::string_view mode = columnText(line, kModeColumn);
     const std::string_view time = columnText(line, kTimeColumn);
-    if (!cycle || *cycle < 0 || (!cycleLine && (!step || mode.size() != 3)) ||
+    if (!cycle || *cycle < 0 || (!cycleLine && (!step || !isMnemonic(mode))) ||
         time.find_first_not_of(' ') == std::string_view::npos) {
         return false;
     }

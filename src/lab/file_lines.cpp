@@ -74,9 +74,9 @@ FileFound FileReader::check(const FileMark& mark) const {
     return front(mark.head.size()) == mark.head ? FileFound::Same : FileFound::Replaced;
 }
 
-long long FileReader::readLines(FileMark& mark, long long limit, long long budget,
-                                bool takeUnended,
-                                const std::function<void(std::string_view, long long)>& line) const {
+long long FileReader::readLines(
+    FileMark& mark, long long limit, long long budget, bool takeUnended,
+    const std::function<void(std::string_view, long long)>& line) const {
     if (fd_ < 0) return 0;
     const long long end = limit < 0 ? size_ : std::min(limit, size_);
     const long long start = mark.position;

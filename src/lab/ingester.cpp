@@ -123,8 +123,8 @@ int runIngester(const IngestOptions& options, const std::function<bool()>& stop,
     return 0;
 }
 
-int backfillTest(const std::string& target, const std::string& test,
-                 const std::string& workstation, std::FILE* out) {
+int backfillTest(const std::string& target, const std::string& test, const std::string& workstation,
+                 std::FILE* out) {
     const Log log = logTo(out);
     if (const auto problem = targetProblem(target)) {
         log(*problem);
@@ -141,9 +141,9 @@ int backfillTest(const std::string& target, const std::string& test,
     }
     try {
         const auto db = connect(target, log);
-        const std::string station =
-            workstation.empty() ? workstationName(fs::path(name).parent_path().string())
-                                : workstation;
+        const std::string station = workstation.empty()
+                                        ? workstationName(fs::path(name).parent_path().string())
+                                        : workstation;
         const long long id = registerTest(*db, *header, station, name);
         TestIngest ingest(name, id, *header, log);
         ingest.load(*db);
@@ -156,8 +156,8 @@ int backfillTest(const std::string& target, const std::string& test,
             "SELECT (SELECT count(*) FROM vez.points WHERE test_id = $1), "
             "(SELECT count(*) FROM vez.cycles WHERE test_id = $1)",
             Params().integer(id));
-        log("test " + std::to_string(id) + " (" + name + "): " + counts.text(0, 0) +
-            " points, " + counts.text(0, 1) + " CLK lines");
+        log("test " + std::to_string(id) + " (" + name + "): " + counts.text(0, 0) + " points, " +
+            counts.text(0, 1) + " CLK lines");
     } catch (const PgError& e) {
         log("database: " + std::string(e.what()));
         return 1;

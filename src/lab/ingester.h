@@ -28,7 +28,7 @@ int runIngester(const IngestOptions& options, const std::function<bool()>& stop,
 // Reads one finished test whole (`test`: NAME.txt, a part or the CLK file); a test read before is
 // the same test and gets only what it lacks. `workstation` names where it was recorded (empty:
 // this host and the test's directory).
-int backfillTest(const std::string& target, const std::string& test,
-                 const std::string& workstation, std::FILE* out);
+int backfillTest(const std::string& target, const std::string& test, const std::string& workstation,
+                 std::FILE* out);
 
 }  // namespace vez::lab

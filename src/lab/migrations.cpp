@@ -152,8 +152,9 @@ int applyMigrations(Pg& db) {
     db.exec("BEGIN");
     try {
         db.exec(kMigrationLock);
-        db.exec("DO $$ BEGIN IF to_regnamespace('vez_ingest') IS NULL THEN "
-                "CREATE SCHEMA vez_ingest; END IF; END $$");
+        db.exec(
+            "DO $$ BEGIN IF to_regnamespace('vez_ingest') IS NULL THEN "
+            "CREATE SCHEMA vez_ingest; END IF; END $$");
         db.exec(R"(CREATE TABLE IF NOT EXISTS vez_ingest.migrations (
                        version    integer PRIMARY KEY,
                        name       text NOT NULL,

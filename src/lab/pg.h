@@ -33,9 +33,7 @@ public:
     Params& integer(long long v);
     Params& real(double v);
     Params& null();
-    Params& optionalText(const std::optional<std::string>& v) {
-        return v ? text(*v) : null();
-    }
+    Params& optionalText(const std::optional<std::string>& v) { return v ? text(*v) : null(); }
     int size() const { return static_cast<int>(values_.size()); }
     std::vector<const char*> pointers() const;
 
@@ -50,7 +48,6 @@ public:
     bool isNull(int row, int column) const { return PQgetisnull(r_.get(), row, column) != 0; }
     std::string text(int row, int column) const { return PQgetvalue(r_.get(), row, column); }
     long long integer(int row, int column) const;
-    double real(int row, int column) const;
     // Rows an INSERT, UPDATE or DELETE touched.
     long long affected() const;
 

@@ -15,7 +15,9 @@ constexpr std::string_view kChannel = "  Канал";  // "  Канал: K" or "
 constexpr std::string_view kObject = "Объект: ";
 constexpr std::string_view kStarted = "Начало тестирования: ";
 
-bool startsWith(std::string_view s, std::string_view with) { return s.substr(0, with.size()) == with; }
+bool startsWith(std::string_view s, std::string_view with) {
+    return s.substr(0, with.size()) == with;
+}
 
 std::vector<int> channelList(std::string_view text) {
     std::vector<int> channels;
@@ -77,11 +79,6 @@ std::string utcText(std::time_t t) {
     gmtime_r(&t, &utc);
     char buf[32];
     return std::string(buf, std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc));
-}
-
-std::string localTimeToUtc(std::string_view text) {
-    const auto t = localTime(text);
-    return t ? utcText(*t) : std::string();
 }
 
 std::optional<TestHeader> readTestHeader(std::string_view front, bool clk) {

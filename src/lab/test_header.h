@@ -13,14 +13,14 @@
 namespace vez::lab {
 
 struct TestHeader {
-    std::string model;    // "DUR-08"; empty for a device the workstation did not know
-    std::string address;  // the analyzer's address
+    std::string model;          // "DUR-08"; empty for a device the workstation did not know
+    std::string address;        // the analyzer's address
     std::vector<int> channels;  // the channel (the master) first, then its slaves
     std::string objectName;
-    std::string program;    // the header's program lines, one per line
-    std::string startedAt;  // ISO 8601 in UTC; empty when the header gives no start
+    std::string program;                 // the header's program lines, one per line
+    std::string startedAt;               // ISO 8601 in UTC; empty when the header gives no start
     std::optional<std::time_t> started;  // the same moment
-    std::string birth;      // the lines that make the test itself
+    std::string birth;                   // the lines that make the test itself
 };
 
 // From the first bytes of the test's CLK file (`clk`) or of its first RAW part. nullopt while
@@ -30,8 +30,7 @@ std::optional<TestHeader> readTestHeader(std::string_view front, bool clk);
 // "dd.mm.yyyy hh:mm:ss" in this computer's time zone (as the workstation writes its start and
 // stop times); nullopt when it does not read.
 std::optional<std::time_t> localTime(std::string_view text);
-// The same as ISO 8601 in UTC; empty when it does not read.
-std::string localTimeToUtc(std::string_view text);
+// ISO 8601 in UTC.
 std::string utcText(std::time_t t);
 
 }  // namespace vez::lab

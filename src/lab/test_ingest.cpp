@@ -15,6 +15,7 @@
 #include "core/number_text.h"
 #include "lab/clk_rows.h"
 #include "lab/copy_stream.h"
+#include "lab/db_text.h"
 #include "recording/raw_columns.h"
 #include "recording/test_commands.h"
 
@@ -33,7 +34,7 @@ constexpr const char* kCyclesCopy =
     "COPY vez.cycles (test_id, cycle, step, mode, duration_s, end_voltage_v, end_current_a, "
     "esr_ohm, charge_ah, energy_wh, capacitance_f, esr_charge_ohm, esr_discharge_ohm, "
     "leakage_current_a, coulombic_efficiency, energy_efficiency) FROM STDIN";
-constexpr long long kClkPart = -1;  // the CLK file's row among the parts
+constexpr long long kClkPart = -1;            // the CLK file's row among the parts
 constexpr std::size_t kFrontBytes = 1 << 16;  // more than any header
 constexpr long long kGapStats = 64;  // parts looked for by name before the directory is listed
 constexpr std::size_t kTailBytes = 4096;
@@ -70,6 +71,35 @@ std::optional<PointCarry> parseCarry(std::string_view text) {
     }
     if (v.size() != 6) return std::nullopt;
     return PointCarry{static_cast<long long>(v[0]), static_cast<int>(v[1]), v[2], v[3], v[4], v[5]};
+}
+
+// A point as a binary row of vez.points: the fields the export's points file gives it, each the
+// file's own digits in SI units, as numbers.
+void putPoint(CopyStream& rows, long long testId, const analysis::TestPoint& p,
+              std::string& fields) {
+    fields.clear();
+    analysis::appendPointFields(fields, p, '\t');
+    std::string_view rest = fields;
+    const auto next = [&rest] {
+        const std::size_t tab = std::min(rest.find('\t'), rest.size());
+        const std::string_view field = rest.substr(0, tab);
+        rest.remove_prefix(std::min(tab + 1, rest.size()));
+        return field;
+    };
+    rows.tuple(11);
+    rows.int64(testId);
+    next();
+    rows.int32(static_cast<std::int32_t>(p.cycle));
+    next();
+    rows.int16(static_cast<std::int16_t>(p.step));
+    rows.bytes(next());
+    for (int k = 0; k < 7; ++k) {
+        const std::string_view text = next();
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        rows.float8(v);
+    }
+    rows.endRow();
 }
 
 long long modifiedNs(const std::string& path) {
@@ -144,8 +174,7 @@ long long registerTest(Pg& db, const TestHeader& h, const std::string& workstati
     const long long id =
         inserted.rows() > 0
             ? inserted.integer(0, 0)
-            : db.exec("SELECT test_id FROM vez.tests WHERE test_key = md5($1)",
-                      Params().text(key))
+            : db.exec("SELECT test_id FROM vez.tests WHERE test_key = md5($1)", Params().text(key))
                   .integer(0, 0);
     db.exec("SELECT vez_ingest.points_partition($1)", Params().integer(id));
     db.exec("INSERT INTO vez_ingest.progress (test_id) VALUES ($1) ON CONFLICT DO NOTHING",
@@ -188,8 +217,9 @@ bool TestIngest::olderThanTheTest(long long cycle) {
     const std::time_t t = modified(partPath(cycle));
     if (t == 0 || t + kSlack >= *started_) return false;
     if (staleSaid_.insert(cycle).second) {
-        log_(partPath(cycle) + ": written before the test began: a part of an earlier test under "
-                               "the same names, left out");
+        log_(partPath(cycle) +
+             ": written before the test began: a part of an earlier test under "
+             "the same names, left out");
     }
     return true;
 }
@@ -203,9 +233,9 @@ void TestIngest::load(Pg& db) {
     completeParts_.clear();
     clk_.reset();
     highestBegun_ = -1;
-    const PgResult p = db.exec(
-        "SELECT version, carry, finished FROM vez_ingest.progress WHERE test_id = $1",
-        Params().integer(testId_));
+    const PgResult p =
+        db.exec("SELECT version, carry, finished FROM vez_ingest.progress WHERE test_id = $1",
+                Params().integer(testId_));
     version_ = p.rows() ? p.integer(0, 0) : 0;
     carry_ = p.rows() ? parseCarry(p.text(0, 1)).value_or(PointCarry{}) : PointCarry{};
     finished_ = p.rows() && p.text(0, 2) == "t";
@@ -379,9 +409,9 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
     bool changed = false;
     db.exec("BEGIN");
     try {
-        const PgResult v = db.exec(
-            "SELECT version FROM vez_ingest.progress WHERE test_id = $1 FOR UPDATE",
-            Params().integer(testId_));
+        const PgResult v =
+            db.exec("SELECT version FROM vez_ingest.progress WHERE test_id = $1 FOR UPDATE",
+                    Params().integer(testId_));
         if (v.rows() == 0 || v.integer(0, 0) != version_) {
             db.exec("ROLLBACK");
             load(db);
@@ -422,7 +452,8 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
             changed = changed || found != FileFound::Same;
         }
 
-        CopyStream points(db, kPointsCopy);
+        CopyStream points(db, kPointsCopy, CopyFormat::Binary);
+        std::string fields;
         for (const Planned& p : plan) {
             if (used >= budget) {
                 result.pending = true;
@@ -442,27 +473,30 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
                 [&](std::string_view line, long long number) {
                     const PointCarry before = reader.carry();
                     switch (reader.take(line)) {
-                        case PartLine::Point: {
+                        case PartLine::Point:
+                            if (!isMnemonic(reader.point().mode)) {
+                                damaged(path, number);
+                                break;
+                            }
                             if (!part.startCarry) part.startCarry = before;
-                            std::string& row = points.row();
-                            analysis::appendInteger(row, testId_);
-                            row.push_back('\t');
-                            analysis::appendPointFields(row, reader.point(), '\t');
-                            points.endRow();
+                            putPoint(points, testId_, reader.point(), fields);
                             break;
-                        }
-                        case PartLine::Damaged: damaged(path, number); break;
+                        case PartLine::Damaged:
+                            damaged(path, number);
+                            break;
                         case PartLine::Text:
                             if (reader.timeFormat() && !isEndText(line)) damaged(path, number);
                             break;
                         case PartLine::NoColumnHeader:
                             if (!part.reported) {
-                                log_(path + ": measured lines before a column header: the part "
-                                            "is left out");
+                                log_(path +
+                                     ": measured lines before a column header: the part "
+                                     "is left out");
                             }
                             part.reported = true;
                             break;
-                        case PartLine::ColumnHeader: break;
+                        case PartLine::ColumnHeader:
+                            break;
                     }
                 });
             carry_ = reader.carry();
@@ -557,9 +591,9 @@ void TestIngest::finish(Pg& db) {
     for (const auto& part : files.parts) ended = std::max(ended, modified(part.path));
     // The end line of an operator's stop ends both files; a program that ran to its end has
     // its last point in the END mode.
-    const std::string last = lastLine(files.clkPath.empty()
-                                          ? (files.parts.empty() ? "" : files.parts.back().path)
-                                          : files.clkPath);
+    const std::string last =
+        lastLine(files.clkPath.empty() ? (files.parts.empty() ? "" : files.parts.back().path)
+                                       : files.clkPath);
     std::string reason = "ended";
     if (isEndText(last)) {
         reason = "operator";

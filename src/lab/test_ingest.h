@@ -56,9 +56,7 @@ public:
     StepResult step(Pg& db, const TestScope& scope, long long budget);
     // A test read whole: its end time and reason from its files, once.
     void finish(Pg& db);
-    long long testId() const { return testId_; }
     bool finished() const { return finished_; }
-    const std::string& name() const { return name_; }
     // Bytes that may be read but are not yet (within the last scope's limits).
     long long behind() const { return behind_; }
     // Files begun and not yet read whole.

@@ -8,6 +8,7 @@
 
 #include "analysis/test_files.h"
 #include "core/number_text.h"
+#include "lab/db_text.h"
 #include "link/mode_names.h"
 #include "recording/checkpoint.h"
 #include "recording/live_state_file.h"
@@ -83,9 +84,9 @@ void WorkstationIngest::load(Pg& db) {
         lastEvent_ = e.integer(0, 3);
     }
     follows_.clear();
-    const PgResult f = db.exec(
-        "SELECT name, test_id FROM vez_ingest.follows WHERE workstation = $1 AND active",
-        Params().text(name_));
+    const PgResult f =
+        db.exec("SELECT name, test_id FROM vez_ingest.follows WHERE workstation = $1 AND active",
+                Params().text(name_));
     for (int r = 0; r < f.rows(); ++r) {
         Follow& follow = follows_[f.text(r, 0)];
         if (!f.isNull(r, 1)) follow.knownTestId = f.integer(r, 1);
@@ -105,10 +106,10 @@ long long WorkstationIngest::readEvents(Pg& db, long long budget, PassResult& re
     FileMark mark = anew ? FileMark{events_.path, 0, 0, {}} : events_;
     long long last = anew ? 0 : lastEvent_;
     std::vector<LiveEvent> fresh;
-    const long long got = file.readLines(
-        mark, -1, budget, false, [&](std::string_view line, long long number) {
+    const long long got =
+        file.readLines(mark, -1, budget, false, [&](std::string_view line, long long number) {
             const auto e = parseEventLine(line);
-            if (!e || !isUtcTime(e->at)) {
+            if (!e || !isUtcTime(e->at) || !isDatabaseText(e->kind) || !isDatabaseText(e->detail)) {
                 log_(events_.path + ":" + std::to_string(number) + ": damaged line skipped");
                 return;
             }
@@ -169,7 +170,9 @@ void WorkstationIngest::publishState(Pg& db) {
     const std::string text = readWhole(dir_ + "/" + kLiveStateFileName);
     if (text == stateText_) return;
     const auto state = parseLiveState(text);
-    if (!state) return;  // being replaced, or not written whole: the next look
+    // Being replaced, or not written whole: the next look. Texts the database would refuse
+    // leave the state as last published.
+    if (!state || !isDatabaseText(text)) return;
     analyzer_ = state->model.empty() ? state->address : state->model + " " + state->address;
     int channels = state->channels;
     for (int c = 0; c < kChannels; ++c) {
@@ -277,6 +280,7 @@ PassResult WorkstationIngest::pass(Pg& db, long long budget) {
         if (raw.size() <= kPartSuffix) continue;
         const fs::path base = raw.substr(0, raw.size() - kPartSuffix) + ".txt";
         const std::string name = (base.is_absolute() ? base : fs::path(dir_) / base).string();
+        if (!isDatabaseText(name)) continue;  // a name the database cannot hold
         TestScope scope;
         scope.currentPart = parseInteger(raw.substr(raw.size() - 12, 8));
         if (!scope.currentPart) continue;
@@ -313,9 +317,9 @@ PassResult WorkstationIngest::pass(Pg& db, long long budget) {
             continue;
         }
         if (s.bytes > 0 && isRunning && committedAt) {
-            lastLag_ = *committedAt + std::chrono::duration<double>(
-                                          std::chrono::steady_clock::now() - lookedAt)
-                                          .count();
+            lastLag_ =
+                *committedAt +
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - lookedAt).count();
         }
         if (!isRunning && !s.pending && !s.conflict) {
             if (!f.test->finished()) f.test->finish(db);

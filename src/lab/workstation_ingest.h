@@ -33,8 +33,6 @@ public:
     // After a database error: everything is loaded from the database again.
     void forget();
 
-    const std::string& dir() const { return dir_; }
-    const std::string& name() const { return name_; }
     int filesFollowed() const;
     long long behind() const;
     // Seconds from the checkpoint that committed the lines to their rows' commit, for the last

@@ -21,7 +21,7 @@ namespace vez {
 namespace {
 
 constexpr std::string_view kHeader = "VEZ live state 1";
-constexpr std::size_t kTestSuffix = 13;  // "-NNNNNNNN.txt" of a RAW part
+constexpr std::size_t kTestSuffix = 13;   // "-NNNNNNNN.txt" of a RAW part
 constexpr std::size_t kTailBytes = 4096;  // more than the longest event line
 
 std::string oneLine(std::string_view text) {
@@ -189,9 +189,9 @@ std::string liveStateText(const LiveState& s) {
     for (int c = 0; c < kChannels; ++c) {
         const LiveChannel& ch = s.channel[static_cast<std::size_t>(c)];
         out += "\nchannel\t" + std::to_string(c + 1) + "\t" + std::to_string(ch.mode) + "\t" +
-               std::to_string(ch.cycle) + "\t" + std::to_string(ch.step) + "\t" +
-               real(ch.voltage) + "\t" + real(ch.current) + "\t" + real(ch.esr) + "\t" +
-               oneLine(ch.test) + "\t" + oneLine(ch.endText);
+               std::to_string(ch.cycle) + "\t" + std::to_string(ch.step) + "\t" + real(ch.voltage) +
+               "\t" + real(ch.current) + "\t" + real(ch.esr) + "\t" + oneLine(ch.test) + "\t" +
+               oneLine(ch.endText);
     }
     return out + "\n";
 }
@@ -222,17 +222,28 @@ std::optional<LiveState> parseLiveState(std::string_view text) {
         }
         if (f.size() != 2) return std::nullopt;
         const std::string_view v = f[1];
-        if (key == "at") s.at = v;
-        else if (key == "workstation") s.workstation = v;
-        else if (key == "model") s.model = v;
-        else if (key == "address") s.address = v;
-        else if (key == "channels") ok = whole(v, s.channels);
-        else if (key == "link") ok = flag(v, s.linkUp);
-        else if (key == "records_waiting") ok = whole(v, s.recordsWaiting);
-        else if (key == "memory_half_full") ok = flag(v, s.memoryHalfFull);
-        else if (key == "writing_blocked_since") s.writingBlockedSince = v;
-        else if (key == "events") ok = whole(v, s.events);
-        else ok = false;
+        if (key == "at")
+            s.at = v;
+        else if (key == "workstation")
+            s.workstation = v;
+        else if (key == "model")
+            s.model = v;
+        else if (key == "address")
+            s.address = v;
+        else if (key == "channels")
+            ok = whole(v, s.channels);
+        else if (key == "link")
+            ok = flag(v, s.linkUp);
+        else if (key == "records_waiting")
+            ok = whole(v, s.recordsWaiting);
+        else if (key == "memory_half_full")
+            ok = flag(v, s.memoryHalfFull);
+        else if (key == "writing_blocked_since")
+            s.writingBlockedSince = v;
+        else if (key == "events")
+            ok = whole(v, s.events);
+        else
+            ok = false;
     }
     if (!ok || channelsRead != kChannels) return std::nullopt;
     return s;
@@ -304,8 +315,9 @@ std::string workstationName(const std::string& settingsDir) {
 std::string utcNowText() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char buf[40];

@@ -25,7 +25,7 @@ inline constexpr const char* kEventsFileName = "Events.txt";
 struct LiveChannel {
     std::uint8_t mode = 0;
     std::uint32_t cycle = 0;
-    int step = 0;  // 1-based, as shown
+    int step = 0;                              // 1-based, as shown
     double voltage = 0, current = 0, esr = 0;  // V, A, ohm
     // The result file (NAME.txt as chosen) of the test that runs on the channel; empty when none
     // or while it waits to be started.
@@ -51,7 +51,7 @@ struct LiveState {
 struct LiveEvent {
     long long number = 0;
     std::string at;
-    int channel = 0;  // 1..8; 0 for the analyzer as a whole
+    int channel = 0;   // 1..8; 0 for the analyzer as a whole
     std::string kind;  // test_started, test_stopped, test_ended, link_lost, link_restored,
                        // writing_blocked, writing_resumed, memory_above_half, memory_below_half
     std::string detail;

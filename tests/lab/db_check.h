@@ -90,7 +90,8 @@ inline Keys fileRawKeys(const std::string& name) {
             const auto u = readNumber(line, kVoltageColumn), i = readNumber(line, kCurrentColumn),
                        r = readNumber(line, kEsrColumn), q = readNumber(line, kChargeColumn),
                        e = readNumber(line, kEnergyColumn);
-            if (format < 0 || !cycle || *cycle != part.cycle || !step || !u || !i || !r || !q || !e) {
+            if (format < 0 || !cycle || *cycle != part.cycle || !step || !u || !i || !r || !q ||
+                !e) {
                 continue;
             }
             const double seconds = readTimeField(columnText(line, kTimeColumn), format);
@@ -103,10 +104,9 @@ inline Keys fileRawKeys(const std::string& name) {
             lastSeconds = seconds;
             const std::string key = std::to_string(*cycle) + "|" + std::to_string(*step) + "|" +
                                     std::string(columnText(line, kModeColumn)) + "|" +
-                                    seconds7(seconds) + "|" + seconds7(elapsed + seconds) +
-                                    "|" + sig(*u) +
-                                    "|" + sig(*i / 1000) + "|" + sig(*r) + "|" + sig(*q / 1000) +
-                                    "|" + sig(*e / 1000);
+                                    seconds7(seconds) + "|" + seconds7(elapsed + seconds) + "|" +
+                                    sig(*u) + "|" + sig(*i / 1000) + "|" + sig(*r) + "|" +
+                                    sig(*q / 1000) + "|" + sig(*e / 1000);
             ++keys[key];
         }
     }
@@ -126,8 +126,9 @@ inline Keys fileClkKeys(const std::string& name) {
         if (format < 0 || !cycle) continue;
         const bool general = columnText(line, kGeneralMarkColumn) == kGeneralMark;
         std::string key = std::to_string(*cycle) + "|";
-        key += general ? "-|-" : std::to_string(readInteger(line, kStepColumn).value_or(-1)) +
-                                     "|" + std::string(columnText(line, kModeColumn));
+        key += general ? "-|-"
+                       : std::to_string(readInteger(line, kStepColumn).value_or(-1)) + "|" +
+                             std::string(columnText(line, kModeColumn));
         key += "|" + seconds7(readTimeField(columnText(line, kTimeColumn), format));
         const double scale[] = {1, 1000, 1, 1000, 1000, 1, 1, 1, 1000, 100, 100};
         std::vector<Column> columns = {kVoltageColumn, kCurrentColumn};
@@ -162,9 +163,10 @@ inline std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
 inline Keys dbRawKeys(const PgServer& pg, long long testId) {
     Keys keys;
     for (const auto& f : rowsOf(pg.exec(
-             "lab", "SELECT cycle, step, mode, time_s, test_time_s, voltage_v, current_a, esr_ohm, "
-                    "charge_ah, energy_wh FROM vez.points WHERE test_id = " +
-                        std::to_string(testId)))) {
+             "lab",
+             "SELECT cycle, step, mode, time_s, test_time_s, voltage_v, current_a, esr_ohm, "
+             "charge_ah, energy_wh FROM vez.points WHERE test_id = " +
+                 std::to_string(testId)))) {
         std::string key = f[0] + "|" + f[1] + "|" + f[2] + "|" +
                           seconds7(std::strtod(f[3].c_str(), nullptr)) + "|" +
                           seconds7(std::strtod(f[4].c_str(), nullptr));
@@ -176,14 +178,15 @@ inline Keys dbRawKeys(const PgServer& pg, long long testId) {
 
 inline Keys dbClkKeys(const PgServer& pg, long long testId) {
     Keys keys;
-    for (const auto& f : rowsOf(pg.exec(
-             "lab", "SELECT cycle, coalesce(step::text, '-'), coalesce(mode, '-'), duration_s, "
-                    "end_voltage_v, end_current_a, esr_ohm, charge_ah, energy_wh, capacitance_f, "
-                    "esr_charge_ohm, esr_discharge_ohm, leakage_current_a, coulombic_efficiency, "
-                    "energy_efficiency FROM vez.cycles WHERE test_id = " +
-                        std::to_string(testId)))) {
-        std::string key = f[0] + "|" + f[1] + "|" + f[2] + "|" +
-                          seconds7(std::strtod(f[3].c_str(), nullptr));
+    for (const auto& f : rowsOf(
+             pg.exec("lab",
+                     "SELECT cycle, coalesce(step::text, '-'), coalesce(mode, '-'), duration_s, "
+                     "end_voltage_v, end_current_a, esr_ohm, charge_ah, energy_wh, capacitance_f, "
+                     "esr_charge_ohm, esr_discharge_ohm, leakage_current_a, coulombic_efficiency, "
+                     "energy_efficiency FROM vez.cycles WHERE test_id = " +
+                         std::to_string(testId)))) {
+        std::string key =
+            f[0] + "|" + f[1] + "|" + f[2] + "|" + seconds7(std::strtod(f[3].c_str(), nullptr));
         for (std::size_t k = 4; k < f.size(); ++k) key += "|" + sigText(f[k]);
         ++keys[key];
     }

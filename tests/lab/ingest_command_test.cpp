@@ -88,7 +88,8 @@ TEST_F(IngestCommand, ABackfillSkipsWhatIsDamagedSaysWhereAndIsOneTestHoweverOft
 
     // Again, named by another of its files: the same test, nothing added.
     const long long points = pg->count("SELECT count(*) FROM vez.points");
-    const CommandRun second = vezctl("ingest --db " + pg->url() + " --test " + path("cell-00000002.txt"));
+    const CommandRun second =
+        vezctl("ingest --db " + pg->url() + " --test " + path("cell-00000002.txt"));
     EXPECT_EQ(second.status, 0) << second.out;
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.tests"), 1);
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points"), points);
@@ -180,7 +181,7 @@ TEST_F(IngestCommand, TheRolesOfTheReadmeIngestAndReadAndNoMore) {
     chooseAndStart();
     feedCycle(1, 5);
     const CommandRun r = vezctl("ingest --db " + pg->url("lab", "vez_ingest") + " --dir " +
-                         dir_.string() + " --once");
+                                dir_.string() + " --once");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points"), 10);
     const auto as = [&](const std::string& role, const std::string& query) {
@@ -192,8 +193,9 @@ TEST_F(IngestCommand, TheRolesOfTheReadmeIngestAndReadAndNoMore) {
         return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
     };
     EXPECT_TRUE(as("vez_reader", "SELECT count(*) FROM vez.points"));
-    EXPECT_TRUE(as("vez_reader", "SELECT * FROM vez.tests, vez.cycles, vez.channel_state, "
-                                 "vez.events LIMIT 1"));
+    EXPECT_TRUE(as("vez_reader",
+                   "SELECT * FROM vez.tests, vez.cycles, vez.channel_state, "
+                   "vez.events LIMIT 1"));
     EXPECT_FALSE(as("vez_reader", "DELETE FROM vez.points"));
     EXPECT_FALSE(as("vez_reader", "SELECT * FROM vez_ingest.files"));
     EXPECT_FALSE(as("vez_reader", "CREATE TABLE vez.mine (x int)"));

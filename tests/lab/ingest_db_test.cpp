@@ -36,7 +36,8 @@ TEST_F(IngestDb, ARunningTestIsReadUpToItsCheckpointAndEachLineOnceAcrossRestart
     expectSame(*pg, testName());
     feedCycle(2, 8);
     const std::string part = currentPart();
-    const std::string last = bytesOf(part).substr(bytesOf(part).rfind("\r\n", bytesOf(part).size() - 3) + 2);
+    const std::string last =
+        bytesOf(part).substr(bytesOf(part).rfind("\r\n", bytesOf(part).size() - 3) + 2);
     // The killed frame's line: the step's next point, written but not committed.
     std::string uncommitted = last;
     uncommitted.replace(kTimeColumn.pos, kTimeColumn.len, formatTimeField(90.0, 0));
@@ -127,9 +128,9 @@ TEST_F(IngestDb, ANewTestUnderTheSameNamesIsATestOfItsOwn) {
         EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points WHERE cycle > 1 AND test_id = " +
                             std::to_string(second)),
                   0);
-        EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points WHERE test_id = " +
-                            std::to_string(second)),
-                  12);
+        EXPECT_EQ(
+            pg->count("SELECT count(*) FROM vez.points WHERE test_id = " + std::to_string(second)),
+            12);
         EXPECT_EQ(pg->exec("lab", "SELECT end_reason FROM vez.tests WHERE test_id = " +
                                       std::to_string(first)),
                   mode == Ingester::LookingOn ? "ended\n" : "replaced\n");
@@ -146,8 +147,9 @@ TEST_F(IngestDb, AnEndedTestIsReadWholeAndGivenItsEndOnce) {
     endTest();
     ingest();
     expectSame(*pg, testName());
-    EXPECT_EQ(pg->exec("lab", "SELECT end_reason, ended_at IS NOT NULL, channel, object_name, "
-                              "analyzer, started_at FROM vez.tests"),
+    EXPECT_EQ(pg->exec("lab",
+                       "SELECT end_reason, ended_at IS NOT NULL, channel, object_name, "
+                       "analyzer, started_at FROM vez.tests"),
               "operator\tt\t1\tЭлемент 1\tDUR-08 192.168.0.7\t2024-02-01 10:00:00+00\n");
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez_ingest.follows WHERE active"), 0);
     restartIngester();
@@ -165,19 +167,23 @@ TEST_F(IngestDb, TheLiveStateIsPublishedAndEveryEventOnceWhateverRestarts) {
     station.device.memoryHalfFull = true;
     liveStateTick(station);
     ingest();
-    EXPECT_EQ(pg->exec("lab", "SELECT channel, mode_code, voltage_v, link_up, test FROM "
-                              "vez.channel_state WHERE channel = 1"),
+    EXPECT_EQ(pg->exec("lab",
+                       "SELECT channel, mode_code, voltage_v, link_up, test FROM "
+                       "vez.channel_state WHERE channel = 1"),
               "1\t11\t3.75\tt\t" + testName() + "\n");
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.channel_state"), 8);
-    EXPECT_EQ(pg->exec("lab", "SELECT kind, coalesce(channel::text, '-'), detail FROM vez.events "
-                              "ORDER BY event_id"),
+    EXPECT_EQ(pg->exec("lab",
+                       "SELECT kind, coalesce(channel::text, '-'), detail FROM vez.events "
+                       "ORDER BY event_id"),
               "link_restored\t-\t192.168.0.7\nmemory_above_half\t-\trecords waiting 0\n"
-              "test_started\t1\t" + testName() + "\n");
+              "test_started\t1\t" +
+                  testName() + "\n");
     // The ingester killed, the workstation writing an event twice, a damaged line.
     restartIngester();
     const std::string events = path(kEventsFileName);
     const std::string second = bytesOf(events).substr(bytesOf(events).find("\n") + 1);
-    appendBytes(events, second.substr(0, second.find("\n") + 1) + "garbage\n");
+    appendBytes(events, second.substr(0, second.find("\n") + 1) + "garbage\n" +
+                            "3\t2024-02-01T10:00:00.000Z\t0\tlink_lost\t\xff\xfe\n");
     station.device.linkUp = false;
     liveStateTick(station);
     ingest();
@@ -186,6 +192,7 @@ TEST_F(IngestDb, TheLiveStateIsPublishedAndEveryEventOnceWhateverRestarts) {
               "link_lost\n");
     EXPECT_EQ(pg->exec("lab", "SELECT link_up FROM vez.channel_state WHERE channel = 1"), "f\n");
     EXPECT_TRUE(logged(std::string(kEventsFileName) + ":5: damaged line skipped")) << logText();
+    EXPECT_TRUE(logged(std::string(kEventsFileName) + ":6: damaged line skipped")) << logText();
 }
 
 // Two ingesters on the same directory (a second one started by mistake): each transaction checks

@@ -13,11 +13,11 @@
 #include <sstream>
 #include <thread>
 
+#include "core/text_file.h"
 #include "db_check.h"
 #include "e2e/eight_channels.h"
 #include "e2e/recorder_process.h"
 #include "e2e/sim_process.h"
-#include "core/text_file.h"
 #include "pg_server.h"
 #include "recording/checkpoint.h"
 #include "recording/live_state_file.h"
@@ -80,10 +80,10 @@ protected:
         const auto simsStarted = Clock::now();
         for (std::size_t k = 0; k < stations.size(); ++k) {
             Workstation& w = stations[k];
-            w.sim = std::make_unique<test::SimProcess>(std::vector<std::string>{
-                "--address", address(k), "--speed", std::to_string(kSpeed), "--warm-up",
-                std::to_string(kWarmUpSeconds), "--cells", cellList(), "--seed",
-                std::to_string(k + 1)});
+            w.sim = std::make_unique<test::SimProcess>(
+                std::vector<std::string>{"--address", address(k), "--speed", std::to_string(kSpeed),
+                                         "--warm-up", std::to_string(kWarmUpSeconds), "--cells",
+                                         cellList(), "--seed", std::to_string(k + 1)});
             auto args = w.recorderArgs();
             args.insert(args.end(), {"--start", startSpec(w.dir)});
             w.recorder = std::make_unique<test::RecorderProcess>(args, w.log);

@@ -9,6 +9,7 @@
 #include "core/station.h"
 #include "lab/clk_rows.h"
 #include "lab/db_target.h"
+#include "lab/db_text.h"
 #include "lab/file_lines.h"
 #include "lab/test_header.h"
 #include "recording/raw_columns.h"
@@ -42,6 +43,34 @@ TEST(DbTarget, APasswordInTheValueIsRefusedWithoutBeingRepeated) {
         if (!problem) continue;
         EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
         EXPECT_EQ(problem->find("Sw0rdfish"), std::string::npos) << *problem;
+    }
+}
+
+// A damaged line may hold any bytes; a row the server refuses would stop everything after it.
+TEST(DbText, OnlyWhatTheDatabaseTakes) {
+    struct Case {
+        std::string text;
+        bool text_, mnemonic;
+    };
+    const std::vector<Case> cases = {
+        {"DCC", true, true},
+        {"???", true, true},
+        {"dcc", true, false},
+        {"DC", true, false},
+        {"D\tC", true, false},
+        {"Завершено пользователем", true, false},
+        {"", true, false},
+        {std::string("A\0B", 3), false, false},
+        {"\xff\xfe", false, false},
+        {"\xd0", false, false},              // a lead byte at the end
+        {"\xc0\xaf", false, false},          // an overlong "/"
+        {"\xed\xa0\x80", false, false},      // a surrogate
+        {"\xf4\x90\x80\x80", false, false},  // beyond U+10FFFF
+        {"\xf0\x9f\x94\x8b", true, false},   // a four-byte letter
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isDatabaseText(c.text), c.text_) << c.text;
+        EXPECT_EQ(isMnemonic(c.text), c.mnemonic) << c.text;
     }
 }
 
@@ -90,8 +119,7 @@ TEST(TestHeader, SaysWhatTheRecordersHeadersSay) {
 
     // Another start of the same program is another test; the same header read again is not.
     const auto again = readTestHeader(clk, true);
-    const auto later =
-        readTestHeader(fileBytes(clkHeaderLines(s, 2, "01.02.2024 10:00:06")), true);
+    const auto later = readTestHeader(fileBytes(clkHeaderLines(s, 2, "01.02.2024 10:00:06")), true);
     EXPECT_EQ(again->birth, h->birth);
     EXPECT_NE(later->birth, h->birth);
 }
@@ -102,9 +130,15 @@ TEST(TestHeader, ARawPartMakesATestOnlyWithItsFirstPointAndAnUnknownDeviceHasNoM
     const std::string header = fileBytes(rawHeaderLines(s, 2));
     EXPECT_FALSE(readTestHeader(header, false).has_value()) << "no point yet";
     EXPECT_FALSE(readTestHeader(header.substr(0, header.size() / 2), true).has_value());
-    const std::string point = columns({{"1", 7}, {"4", 3}, {"CCC", 3}, {"0.20", 9},
-                                       {"3.6512", 7}, {"1000.00", 8}, {".01234", 7},
-                                       {".055556", 9}, {".203344", 9}}) +
+    const std::string point = columns({{"1", 7},
+                                       {"4", 3},
+                                       {"CCC", 3},
+                                       {"0.20", 9},
+                                       {"3.6512", 7},
+                                       {"1000.00", 8},
+                                       {".01234", 7},
+                                       {".055556", 9},
+                                       {".203344", 9}}) +
                               "\r\n";
     const auto h = readTestHeader(header + "\r\n" + point, false);
     ASSERT_TRUE(h.has_value());
@@ -117,25 +151,46 @@ TEST(TestHeader, ARawPartMakesATestOnlyWithItsFirstPointAndAnUnknownDeviceHasNoM
     EXPECT_NE(other->birth, h->birth) << "a different first point is a different test";
 }
 
-TEST(LocalTimeToUtc, ReadsTheRecordersDateAndTimeInThisZone) {
+TEST(LocalTime, ReadsTheRecordersDateAndTimeInThisZone) {
     ::setenv("TZ", "Europe/Moscow", 1);
     ::tzset();
-    EXPECT_EQ(localTimeToUtc("01.02.2024 10:00:05"), "2024-02-01T07:00:05Z");
+    const auto t = localTime("01.02.2024 10:00:05");
+    ASSERT_TRUE(t.has_value());
+    EXPECT_EQ(utcText(*t), "2024-02-01T07:00:05Z");
     for (const char* bad : {"", "1.2.2024 10:00:05", "01.02.2024 10:00", "aa.bb.cccc dd:ee:ff"}) {
-        EXPECT_EQ(localTimeToUtc(bad), "") << bad;
+        EXPECT_FALSE(localTime(bad).has_value()) << bad;
     }
     ::setenv("TZ", "UTC", 1);
     ::tzset();
 }
 
 TEST(ClkRows, StepAndCycleLinesInSIUnitsAndAnythingElseRefused) {
-    const std::string step = columns({{"1", 7}, {"4", 3}, {"CCC", 3}, {"3600", 9}, {"4.2000", 7},
-                                      {"1000.00", 8}, {".01234", 7}, {"1000.0", 9}, {"3800.0", 9},
-                                      {".00000", 8}, {".02000", 7}, {".00000", 7}});
-    const std::string cycle =
-        columns({{"1", 7}, {"GNRL", 6}, {"7200", 9}, {"3.0000", 7}, {"-1000.0", 8},
-                 {".01234", 7}, {"-1000.0", 9}, {"-3600.0", 9}, {".00000", 8}, {".02000", 7},
-                 {".03000", 7}, {"-.12345", 8}, {"99.5", 6}, {"94.7", 6}});
+    const std::string step = columns({{"1", 7},
+                                      {"4", 3},
+                                      {"CCC", 3},
+                                      {"3600", 9},
+                                      {"4.2000", 7},
+                                      {"1000.00", 8},
+                                      {".01234", 7},
+                                      {"1000.0", 9},
+                                      {"3800.0", 9},
+                                      {".00000", 8},
+                                      {".02000", 7},
+                                      {".00000", 7}});
+    const std::string cycle = columns({{"1", 7},
+                                       {"GNRL", 6},
+                                       {"7200", 9},
+                                       {"3.0000", 7},
+                                       {"-1000.0", 8},
+                                       {".01234", 7},
+                                       {"-1000.0", 9},
+                                       {"-3600.0", 9},
+                                       {".00000", 8},
+                                       {".02000", 7},
+                                       {".03000", 7},
+                                       {"-.12345", 8},
+                                       {"99.5", 6},
+                                       {"94.7", 6}});
     ASSERT_EQ(step.size(), 84u);
     ASSERT_EQ(cycle.size(), 104u);
     struct Case {
@@ -151,12 +206,17 @@ TEST(ClkRows, StepAndCycleLinesInSIUnitsAndAnythingElseRefused) {
         {cycle, true,
          "1\t\\N\t\\N\t7200\t3.0000\t-1.0000\t0.01234\t-1.0000\t-3.6000\t0.00000\t0.02000\t"
          "0.03000\t-0.00012345\t0.995\t0.947"},
-        {step.substr(0, 80), false, ""},             // cut short
-        {step + " 1", false, ""},                    // a step line with a cycle line's tail
-        {cycle.substr(0, 84), false, ""},            // a cycle line without its last figures
-        {"     x1" + step.substr(7), false, ""},     // no cycle number
-        {step.substr(0, 7) + " x" + step.substr(9), false, ""},  // no step number
+        {step.substr(0, 80), false, ""},          // cut short
+        {step + " 1", false, ""},                 // a step line with a cycle line's tail
+        {cycle.substr(0, 84), false, ""},         // a cycle line without its last figures
+        {"     x1" + step.substr(7), false, ""},  // no cycle number
+        {step.substr(0, 7) + " x" + step.substr(9), false, ""},           // no step number
         {step.substr(0, 44) + "  1.0.0  " + step.substr(53), false, ""},  // a figure that is none
+        {step.substr(0, 10) +
+             "C\xff"
+             "C" +
+             step.substr(13),
+         false, ""},  // a mode that is none
     };
     for (const Case& c : cases) {
         std::string row = "keep\t";

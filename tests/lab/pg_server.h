@@ -34,16 +34,25 @@ public:
         std::filesystem::create_directories(root_);
         const std::filesystem::path pwfile = root_ / "pw";
         std::ofstream(pwfile) << kPassword << "\n";
-        if (::geteuid() == 0) run("chown -R postgres:postgres " + quoted(root_));
-        run(asServer(quoted(bin_ / "initdb") + " -D " + quoted(data_) +
-                     " -U postgres --pwfile=" + quoted(pwfile) +
-                     " -A scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync >" +
+        if (::geteuid() == 0) {
+            // The postgres user reaches its directory whatever the umask made of the ones above.
+            for (auto p = root_.parent_path(); p != std::filesystem::temp_directory_path() &&
+                                               p != p.root_path() && !p.empty();
+                 p = p.parent_path()) {
+                std::filesystem::permissions(
+                    p, std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                    std::filesystem::perm_options::add);
+            }
+            run("chown -R postgres:postgres " + quoted(root_));
+        }
+        run(asServer(quoted(bin_ / "initdb") + " -D " + quoted(data_) + " -U postgres --pwfile=" +
+                     quoted(pwfile) + " -A scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync >" +
                      quoted(root_ / "initdb.log") + " 2>&1"));
         passFile_ = (dir / "pgpass").string();
         start();
         std::ofstream(passFile_) << "127.0.0.1:" << port_ << ":*:postgres:" << kPassword << "\n";
-        std::filesystem::permissions(passFile_, std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_write);
+        std::filesystem::permissions(
+            passFile_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         // Every connection of this process and of the programs it starts finds it there.
         ::setenv("PGPASSFILE", passFile_.c_str(), 1);
         exec("postgres", "CREATE DATABASE lab");
@@ -118,8 +127,9 @@ private:
         for (const auto& e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
             if (std::filesystem::exists(e.path() / "bin" / "initdb")) return e.path() / "bin";
         }
-        throw std::runtime_error("PostgreSQL's initdb was not found: scripts/setup installs the "
-                                 "postgresql package");
+        throw std::runtime_error(
+            "PostgreSQL's initdb was not found: scripts/setup installs the "
+            "postgresql package");
     }
 
     std::string asServer(const std::string& command) const {
@@ -151,10 +161,10 @@ private:
                                         " -c listen_addresses=127.0.0.1"
                                         " -c unix_socket_directories=''" +
                                         std::string(durable_ ? "" : " -c fsync=off");
-            const std::string command = asServer(
-                quoted(bin_ / "pg_ctl") + " -D " + quoted(data_) + " -l " +
-                quoted(root_ / "server.log") + " -w -t 60 -o \\\"" + options + "\\\" start >>" +
-                quoted(root_ / "ctl.log") + " 2>&1");
+            const std::string command =
+                asServer(quoted(bin_ / "pg_ctl") + " -D " + quoted(data_) + " -l " +
+                         quoted(root_ / "server.log") + " -w -t 60 -o \\\"" + options +
+                         "\\\" start >>" + quoted(root_ / "ctl.log") + " 2>&1");
             if (std::system(command.c_str()) == 0) {
                 running_ = true;
                 return;

@@ -36,7 +36,8 @@ int ingestCommand(const std::vector<std::string>& args) {
     options.once = opt.has("--once");
     options.poll = std::chrono::milliseconds(opt.number("--poll-ms", 200, 10, 60000));
     catchInterrupt();
-    return lab::runIngester(options, [] { return interruptCount() > 0; }, stdout);
+    return lab::runIngester(
+        options, [] { return interruptCount() > 0; }, stdout);
 }
 
 }  // namespace vez::ctl
