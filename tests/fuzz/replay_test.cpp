@@ -25,7 +25,8 @@ struct Case {
 
 const Case kTargets[] = {
     {"checkpoint_fuzz", checkpointFuzz},
-    {"clk_fuzz", clkFuzz},           {"meter_fuzz", meterFuzz},   {"prg_fuzz", prgFuzz},
+    {"clk_fuzz", clkFuzz},           {"lab_fuzz", labFuzz},
+    {"meter_fuzz", meterFuzz},       {"prg_fuzz", prgFuzz},
     {"raw_fuzz", rawFuzz},           {"record_fuzz", recordFuzz}, {"scan_fuzz", scanFuzz},
     {"settings_fuzz", settingsFuzz}, {"status_fuzz", statusFuzz}, {"switch_fuzz", switchFuzz},
 };
