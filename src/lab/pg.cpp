@@ -7,13 +7,16 @@
 namespace vez::lab {
 namespace {
 
-// libpq's own wording ends with a line end; messages here are one line each.
-std::string oneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    for (char& ch : text) {
-        if (ch == '\n') ch = ' ';
+// libpq's own wording ends with a line end and may go on, indented, on another line; messages
+// here are one line each.
+std::string oneLine(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const char c = ch == '\n' || ch == '\t' ? ' ' : ch;
+        if (c != ' ' || (!out.empty() && out.back() != ' ')) out.push_back(c);
     }
-    return text;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
 }
 
 // NOTICEs ("already exists, skipping") would go to stderr; the ingester says what it does itself.

@@ -8,6 +8,7 @@
 
 #include "analysis/test_files.h"
 #include "core/number_text.h"
+#include "core/settings_file.h"
 #include "lab/db_text.h"
 #include "link/mode_names.h"
 #include "recording/checkpoint.h"
@@ -69,6 +70,10 @@ long long WorkstationIngest::behind() const {
 }
 
 void WorkstationIngest::load(Pg& db) {
+    if (!fs::exists(fs::path(dir_) / kSettingsFileName) && !settingsSaid_) {
+        log_(dir_ + ": no " + kSettingsFileName + " (yet): not a workstation's directory?");
+        settingsSaid_ = true;
+    }
     const auto state = parseLiveState(readWhole(dir_ + "/" + kLiveStateFileName));
     name_ = state && !state->workstation.empty() ? state->workstation : workstationName(dir_);
     events_ = FileMark{dir_ + "/" + kEventsFileName, 0, 0, {}};

@@ -63,6 +63,7 @@ private:
     std::string stateText_;
     std::map<std::string, Follow> follows_;
     bool checkpointSaid_ = false;
+    bool settingsSaid_ = false;
     std::optional<double> lastLag_;
 };
 
