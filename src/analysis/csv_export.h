@@ -33,8 +33,4 @@ ExportResult exportTestCsv(const TestFiles& files, const std::string& outDir,
 // digits carried over in SI units (also the rows the lab's database takes).
 void appendPointFields(std::string& row, const TestPoint& point, char separator);
 
-// The header row of each file, without its line end.
-extern const char* const kPointsCsvHeader;
-extern const char* const kCyclesCsvHeader;
-
 }  // namespace vez::analysis

@@ -3,7 +3,6 @@
 #include <memory>
 
 namespace vez::analysis {
-namespace {
 
 // The curves of the step being read.
 class StepCurveBuilder {
@@ -36,6 +35,8 @@ private:
     std::optional<double> previous_;
 };
 
+namespace {
+
 class Collector : public AnalysisSink {
 public:
     explicit Collector(TestAnalysis& analysis) : analysis_(analysis) {}
@@ -48,6 +49,33 @@ private:
 
 }  // namespace
 
+PointAnalysis::PointAnalysis(const ClkCycles& clk, const AnalysisOptions& options,
+                             AnalysisSink& sink)
+    : options_(options), sink_(sink), summary_(clk) {}
+
+PointAnalysis::~PointAnalysis() = default;
+
+void PointAnalysis::endStep() {
+    if (step_) sink_.curves(step_->curves());
+    step_.reset();
+}
+
+void PointAnalysis::add(const TestPoint& p) {
+    if (p.stepStart) {
+        endStep();
+        if (const auto direction = differentialDirection(p.mode)) {
+            step_ = std::make_unique<StepCurveBuilder>(p, *direction, options_.binVolts);
+        }
+    }
+    if (const auto ended = summary_.add(p)) sink_.cycle(*ended);
+    if (step_) step_->add(p);
+}
+
+void PointAnalysis::finish() {
+    endStep();
+    if (const auto ended = summary_.finish()) sink_.cycle(*ended);
+}
+
 std::vector<FileProblem> analyzeTest(const TestFiles& files, const AnalysisOptions& options,
                                      AnalysisSink& sink) {
     std::vector<FileProblem> problems;
@@ -56,25 +84,12 @@ std::vector<FileProblem> analyzeTest(const TestFiles& files, const AnalysisOptio
         problems.push_back({files.clkPath, FileProblem::Kind::Unreadable, 0});
         clk.emplace();
     }
-    CycleSummary summary(*clk);
-    std::unique_ptr<StepCurveBuilder> step;
-    const auto endStep = [&] {
-        if (step) sink.curves(step->curves());
-        step.reset();
-    };
+    PointAnalysis analysis(*clk, options, sink);
     auto partProblems = readTestPoints(files, clk->saved, [&](const TestPoint& p) {
         sink.point(p);
-        if (p.stepStart) {
-            endStep();
-            if (const auto direction = differentialDirection(p.mode)) {
-                step = std::make_unique<StepCurveBuilder>(p, *direction, options.binVolts);
-            }
-        }
-        if (const auto ended = summary.add(p)) sink.cycle(*ended);
-        if (step) step->add(p);
+        analysis.add(p);
     });
-    endStep();
-    if (const auto ended = summary.finish()) sink.cycle(*ended);
+    analysis.finish();
     problems.insert(problems.end(), partProblems.begin(), partProblems.end());
     return problems;
 }

@@ -3,6 +3,7 @@
 // dQ/dV and dV/dQ curves of every step that has them, handed over as each step and cycle
 // ends, so that nothing grows with the length of the test but what is handed over.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,26 @@ public:
     virtual void point(const TestPoint&) {}
     virtual void cycle(const CycleFigures& figures) = 0;
     virtual void curves(const StepCurves& curves) = 0;
+};
+
+class StepCurveBuilder;
+
+// The figures and curves of points handed over one after another in the order of the files,
+// from files or from wherever else they were kept.
+class PointAnalysis {
+public:
+    PointAnalysis(const ClkCycles& clk, const AnalysisOptions& options, AnalysisSink& sink);
+    ~PointAnalysis();
+    void add(const TestPoint& p);
+    void finish();
+
+private:
+    void endStep();
+
+    const AnalysisOptions& options_;
+    AnalysisSink& sink_;
+    CycleSummary summary_;
+    std::unique_ptr<StepCurveBuilder> step_;
 };
 
 // Reads the test; the problems of its files, in the order they were met. A CLK file that

@@ -1,5 +1,7 @@
 #include "lab/migrations.h"
 
+#include "lab/point_tiles.h"
+
 namespace vez::lab {
 namespace {
 
@@ -144,6 +146,35 @@ const std::vector<Migration>& migrations() {
                     END IF;
                 END $$)",
          }},
+        {2,
+         "tiles of points and the spans of cycles, for charts of tests of any length",
+         {
+             // A tile: the first and last point of a span of test time and the extremes of U and
+             // I in it (lab/point_tiles.h); `level` picks the span's length.
+             R"(CREATE TABLE vez.point_tiles (
+                 test_id         bigint NOT NULL REFERENCES vez.tests ON DELETE CASCADE,
+                 level           smallint NOT NULL,
+                 bucket          bigint NOT NULL,
+                 first_time_s    double precision NOT NULL,
+                 first_voltage_v double precision NOT NULL,
+                 first_current_a double precision NOT NULL,
+                 last_time_s     double precision NOT NULL,
+                 last_voltage_v  double precision NOT NULL,
+                 last_current_a  double precision NOT NULL,
+                 min_voltage_v   double precision NOT NULL,
+                 max_voltage_v   double precision NOT NULL,
+                 min_current_a   double precision NOT NULL,
+                 max_current_a   double precision NOT NULL,
+                 PRIMARY KEY (test_id, level, bucket)))",
+             R"(CREATE TABLE vez.cycle_spans (
+                 test_id      bigint NOT NULL REFERENCES vez.tests ON DELETE CASCADE,
+                 cycle        integer NOT NULL,
+                 first_time_s double precision NOT NULL,
+                 last_time_s  double precision NOT NULL,
+                 points       bigint NOT NULL,
+                 PRIMARY KEY (test_id, cycle)))",
+         },
+         buildMissingTiles},
     };
     return list;
 }
@@ -170,6 +201,7 @@ int applyMigrations(Pg& db) {
         for (const Migration& m : migrations()) {
             if (m.version <= have) continue;
             for (const char* statement : m.statements) db.exec(statement);
+            if (m.fill) m.fill(db);
             db.exec("INSERT INTO vez_ingest.migrations (version, name) VALUES ($1, $2)",
                     Params().integer(m.version).text(m.name));
         }

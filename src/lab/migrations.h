@@ -15,6 +15,8 @@ struct Migration {
     int version;
     const char* name;
     std::vector<const char*> statements;
+    // Rows the new tables need from the ones there, made in the same transaction.
+    void (*fill)(Pg&) = nullptr;
 };
 
 const std::vector<Migration>& migrations();

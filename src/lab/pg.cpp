@@ -56,6 +56,10 @@ long long PgResult::integer(int row, int column) const {
     return parseInteger(text(row, column)).value_or(0);
 }
 
+double PgResult::real(int row, int column) const {
+    return parseNumber(text(row, column), std::chars_format::general).value_or(0);
+}
+
 long long PgResult::affected() const { return parseInteger(PQcmdTuples(r_.get())).value_or(0); }
 
 Pg::Pg(const std::string& target) {

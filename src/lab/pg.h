@@ -48,6 +48,11 @@ public:
     bool isNull(int row, int column) const { return PQgetisnull(r_.get(), row, column) != 0; }
     std::string text(int row, int column) const { return PQgetvalue(r_.get(), row, column); }
     long long integer(int row, int column) const;
+    double real(int row, int column) const;
+    // The name of a column, as the query named it.
+    std::string name(int column) const { return PQfname(r_.get(), column); }
+    int columns() const { return PQnfields(r_.get()); }
+    Oid type(int column) const { return PQftype(r_.get(), column); }
     // Rows an INSERT, UPDATE or DELETE touched.
     long long affected() const;
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "lab/clk_rows.h"
 #include "lab/copy_stream.h"
 #include "lab/db_text.h"
+#include "lab/point_tiles.h"
 #include "recording/raw_columns.h"
 #include "recording/test_commands.h"
 
@@ -75,8 +77,9 @@ std::optional<PointCarry> parseCarry(std::string_view text) {
 
 // A point as a binary row of vez.points: the fields the export's points file gives it, each the
 // file's own digits in SI units, as numbers.
-void putPoint(CopyStream& rows, long long testId, const analysis::TestPoint& p,
-              std::string& fields) {
+// Returns what the point shows on a chart, in the values the table holds.
+ChartSample putPoint(CopyStream& rows, long long testId, const analysis::TestPoint& p,
+                     std::string& fields) {
     fields.clear();
     analysis::appendPointFields(fields, p, '\t');
     std::string_view rest = fields;
@@ -93,13 +96,14 @@ void putPoint(CopyStream& rows, long long testId, const analysis::TestPoint& p,
     next();
     rows.int16(static_cast<std::int16_t>(p.step));
     rows.bytes(next());
-    for (int k = 0; k < 7; ++k) {
+    std::array<double, 7> values{};  // time_s, test_time_s, voltage_v, current_a, ...
+    for (double& v : values) {
         const std::string_view text = next();
-        double v = 0;
         std::from_chars(text.data(), text.data() + text.size(), v);
         rows.float8(v);
     }
     rows.endRow();
+    return {values[1], values[2], values[3]};
 }
 
 long long modifiedNs(const std::string& path) {
@@ -302,6 +306,7 @@ void TestIngest::rollBackParts(Pg& db, long long cycle, const char* why) {
     log_(partPath(cycle) + ": " + why + ": its points are read again");
     db.exec("DELETE FROM vez.points WHERE test_id = $1 AND cycle >= $2",
             Params().integer(testId_).integer(cycle));
+    dropTilesFrom(db, testId_, cycle);
     db.exec("DELETE FROM vez_ingest.files WHERE test_id = $1 AND part >= $2",
             Params().integer(testId_).integer(cycle));
     std::optional<PointCarry> start;
@@ -453,6 +458,7 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
         }
 
         CopyStream points(db, kPointsCopy, CopyFormat::Binary);
+        TileBuilder tiles;
         std::string fields;
         for (const Planned& p : plan) {
             if (used >= budget) {
@@ -479,7 +485,12 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
                                 break;
                             }
                             if (!part.startCarry) part.startCarry = before;
-                            putPoint(points, testId_, reader.point(), fields);
+                            {
+                                const ChartSample s =
+                                    putPoint(points, testId_, reader.point(), fields);
+                                tiles.add(s);
+                                tiles.addToCycle(reader.point().cycle, s.time);
+                            }
                             break;
                         case PartLine::Damaged:
                             damaged(path, number);
@@ -518,6 +529,7 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
             changed = changed || part.dirty;
         }
         points.finish();
+        tiles.save(db, testId_);
 
         if (clkFile) {
             if (!clk_) clk_ = Clk{FileMark{clkPath, 0, 0, {}}, std::nullopt, true};

@@ -221,6 +221,38 @@ inline std::string describe(const Tally& t) {
 }
 
 // Every line in the database once and equal; nothing else there.
+// The chart tiles and cycle spans the ingester keeps beside the points, against the same
+// figures taken from the points here, by SQL of their own: none missing, none left over.
+inline void expectTilesMatchPoints(const PgServer& pg) {
+    const long long wrongTiles = pg.count(R"(
+        WITH w(level, width) AS (
+            SELECT * FROM unnest('{0,1,2,3,4,5}'::int[], '{8,64,512,4096,32768,262144}'::float8[])),
+        calc AS (
+            SELECT p.test_id, w.level, floor(p.test_time_s / w.width)::bigint AS bucket,
+                   min(p.test_time_s) AS ft, max(p.test_time_s) AS lt,
+                   (array_agg(p.voltage_v ORDER BY p.test_time_s))[1] AS fu,
+                   (array_agg(p.current_a ORDER BY p.test_time_s))[1] AS fi,
+                   (array_agg(p.voltage_v ORDER BY p.test_time_s DESC))[1] AS lu,
+                   (array_agg(p.current_a ORDER BY p.test_time_s DESC))[1] AS li,
+                   min(p.voltage_v) AS mnu, max(p.voltage_v) AS mxu,
+                   min(p.current_a) AS mni, max(p.current_a) AS mxi
+            FROM vez.points p CROSS JOIN w GROUP BY 1, 2, 3)
+        SELECT count(*) FROM calc c FULL JOIN vez.point_tiles t USING (test_id, level, bucket)
+        WHERE c.ft IS DISTINCT FROM t.first_time_s OR c.lt IS DISTINCT FROM t.last_time_s
+           OR c.fu IS DISTINCT FROM t.first_voltage_v OR c.fi IS DISTINCT FROM t.first_current_a
+           OR c.lu IS DISTINCT FROM t.last_voltage_v OR c.li IS DISTINCT FROM t.last_current_a
+           OR c.mnu IS DISTINCT FROM t.min_voltage_v OR c.mxu IS DISTINCT FROM t.max_voltage_v
+           OR c.mni IS DISTINCT FROM t.min_current_a OR c.mxi IS DISTINCT FROM t.max_current_a)");
+    EXPECT_EQ(wrongTiles, 0) << "chart tiles that are not what the points make";
+    const long long wrongSpans = pg.count(R"(
+        SELECT count(*) FROM (SELECT test_id, cycle, min(test_time_s) AS f, max(test_time_s) AS l,
+                                     count(*) AS n FROM vez.points GROUP BY 1, 2) c
+        FULL JOIN vez.cycle_spans s USING (test_id, cycle)
+        WHERE c.f IS DISTINCT FROM s.first_time_s OR c.l IS DISTINCT FROM s.last_time_s
+           OR c.n IS DISTINCT FROM s.points)");
+    EXPECT_EQ(wrongSpans, 0) << "cycle spans that are not what the points make";
+}
+
 inline void expectSame(const PgServer& pg, const std::string& name) {
     const TestTally t = compareTest(pg, name);
     EXPECT_GT(t.raw.inFiles, 0) << name;
@@ -228,6 +260,7 @@ inline void expectSame(const PgServer& pg, const std::string& name) {
         << name << " RAW: " << describe(t.raw);
     EXPECT_TRUE(t.clk.missing == 0 && t.clk.extra == 0 && t.clk.doubled == 0)
         << name << " CLK: " << describe(t.clk);
+    expectTilesMatchPoints(pg);
 }
 
 }  // namespace vez::testing

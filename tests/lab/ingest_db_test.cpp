@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lab/point_tiles.h"
 #include "lab_fixture.h"
 #include "recording/raw_columns.h"
 #include "recording/time_field.h"
@@ -154,6 +155,18 @@ TEST_F(IngestDb, AnEndedTestIsReadWholeAndGivenItsEndOnce) {
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez_ingest.follows WHERE active"), 0);
     restartIngester();
     ingest();
+    expectSame(*pg, testName());
+}
+
+// A database whose points were taken before the chart tiles were kept gets them when migrated.
+TEST_F(IngestDb, TilesAreMadeForPointsTakenBeforeTilesWereKept) {
+    chooseAndStart();
+    feedCycle(1, 40);
+    feedCycle(2, 40);
+    ingest();
+    pg->exec("lab", "TRUNCATE vez.point_tiles, vez.cycle_spans");
+    lab::buildMissingTiles(*db);
+    EXPECT_GT(pg->count("SELECT count(*) FROM vez.point_tiles"), 0);
     expectSame(*pg, testName());
 }
 

@@ -1,0 +1,259 @@
+#include "lab/dashboard_queries.h"
+
+#include <map>
+
+#include "core/number_text.h"
+#include "lab/chart_points.h"
+#include "link/mode_names.h"
+
+namespace vez::lab {
+namespace {
+
+using nlohmann::json;
+
+// Type numbers of the server's built-in types (pg_type.oid), fixed since forever.
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat8 = 701, kInt2Array = 1005;
+
+json arrayOfIntegers(const std::string& text) {
+    json out = json::array();
+    std::size_t k = 1;  // after "{"
+    while (k < text.size()) {
+        const std::size_t end = text.find_first_of(",}", k);
+        if (end == std::string::npos || end == k) break;
+        out.push_back(parseInteger(std::string_view(text).substr(k, end - k)).value_or(0));
+        k = end + 1;
+    }
+    return out;
+}
+
+// A row as an object named by the query's columns, each value in its JSON type.
+json rowJson(const PgResult& r, int row) {
+    json out = json::object();
+    for (int c = 0; c < r.columns(); ++c) {
+        json& v = out[r.name(c)];
+        if (r.isNull(row, c)) continue;  // stays null
+        switch (r.type(c)) {
+            case kBool: v = r.text(row, c) == "t"; break;
+            case kInt2:
+            case kInt4:
+            case kInt8: v = r.integer(row, c); break;
+            case kFloat8: v = r.real(row, c); break;
+            case kInt2Array: v = arrayOfIntegers(r.text(row, c)); break;
+            default: v = r.text(row, c); break;
+        }
+    }
+    return out;
+}
+
+json rowsJson(const PgResult& r) {
+    json out = json::array();
+    for (int k = 0; k < r.rows(); ++k) out.push_back(rowJson(r, k));
+    return out;
+}
+
+// A time as the pages take it: ISO 8601 in UTC.
+std::string iso(const std::string& column, const std::string& as) {
+    return "to_char(" + column + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') AS " + as;
+}
+
+const char* colourName(TextColour c) {
+    switch (c) {
+        case TextColour::Green: return "green";
+        case TextColour::Magenta: return "magenta";
+        case TextColour::Red: return "red";
+        case TextColour::Black: break;
+    }
+    return "black";
+}
+
+const std::string& testColumns() {
+    static const std::string columns =
+        "t.test_id, t.workstation, t.analyzer, t.channel, t.channels, t.object_name, "
+        "t.result_file, " +
+        iso("t.started_at", "started_at") + ", " + iso("t.ended_at", "ended_at") +
+        ", t.end_reason, t.ended_at IS NULL AS running";
+    return columns;
+}
+
+const std::string& eventColumns() {
+    static const std::string columns = "e.event_id, " + iso("e.at", "at") +
+                                       ", e.workstation, e.analyzer, e.channel, e.kind, e.detail";
+    return columns;
+}
+
+// A part of a name for ILIKE, its own % and _ taken as they are.
+std::string likePattern(const std::string& part) {
+    std::string out = "%";
+    for (const char c : part) {
+        if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "%";
+}
+
+std::optional<std::string> dateParam(const QueryParam& param, const std::string& name) {
+    const auto text = param(name);
+    if (!text || text->empty()) return std::nullopt;
+    const std::string& d = *text;
+    const bool shape = d.size() == 10 && d[4] == '-' && d[7] == '-' &&
+                       std::all_of(d.begin(), d.end(), [](char c) {
+                           return (c >= '0' && c <= '9') || c == '-';
+                       });
+    const auto month = shape ? parseInteger(d.substr(5, 2)) : std::nullopt;
+    const auto day = shape ? parseInteger(d.substr(8, 2)) : std::nullopt;
+    if (!month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) {
+        throw BadRequest("«" + name + "»: дата ГГГГ-ММ-ДД, а не «" + d + "»");
+    }
+    return d;
+}
+
+}  // namespace
+
+long long integerParam(const QueryParam& param, const std::string& name, long long fallback,
+                       long long low, long long high) {
+    const auto text = param(name);
+    if (!text || text->empty()) return fallback;
+    const auto v = parseInteger(*text);
+    if (!v || *v < low || *v > high) {
+        throw BadRequest("«" + name + "»: целое от " + std::to_string(low) + " до " +
+                         std::to_string(high) + ", а не «" + *text + "»");
+    }
+    return *v;
+}
+
+std::optional<double> realParam(const QueryParam& param, const std::string& name) {
+    const auto text = param(name);
+    if (!text || text->empty()) return std::nullopt;
+    const auto v = parseNumber(*text);
+    if (!v) throw BadRequest("«" + name + "»: число, а не «" + *text + "»");
+    return v;
+}
+
+json overview(Pg& db) {
+    const PgResult r = db.exec(
+        "SELECT cs.workstation, cs.analyzer, cs.channel, cs.mode, cs.mode_code, cs.cycle, "
+        "cs.step, cs.voltage_v, cs.current_a, cs.esr_ohm, cs.link_up, cs.records_waiting, "
+        "cs.writing_blocked, cs.test, " +
+            iso("cs.seen_at", "seen_at") +
+            ", cs.published_at < now() - make_interval(secs => $1) AS stale, "
+            "t.test_id, t.object_name, " +
+            iso("now()", "now") +
+            " FROM vez.channel_state cs LEFT JOIN LATERAL (SELECT test_id, object_name FROM "
+            "vez.tests t WHERE t.workstation = cs.workstation AND t.channel = cs.channel AND "
+            "t.ended_at IS NULL ORDER BY t.test_id DESC LIMIT 1) t ON true "
+            "ORDER BY cs.analyzer, cs.workstation, cs.channel",
+        Params().integer(kStaleSeconds));
+    json out = {{"now", nullptr}, {"analyzers", json::array()}};
+    std::map<std::string, std::size_t> cards;
+    for (int k = 0; k < r.rows(); ++k) {
+        json tile = rowJson(r, k);
+        out["now"] = tile["now"];
+        const std::string ws = tile["workstation"];
+        auto [it, fresh] = cards.try_emplace(ws, out["analyzers"].size());
+        if (fresh) {
+            out["analyzers"].push_back({{"workstation", ws},
+                                        {"analyzer", tile["analyzer"]},
+                                        {"link_up", tile["link_up"]},
+                                        {"stale", tile["stale"]},
+                                        {"writing_blocked", tile["writing_blocked"]},
+                                        {"records_waiting", tile["records_waiting"]},
+                                        {"seen_at", tile["seen_at"]},
+                                        {"channels", json::array()}});
+        }
+        tile["colour"] = colourName(modeColour(static_cast<std::uint8_t>(r.integer(k, 4))));
+        for (const char* card : {"workstation", "analyzer", "records_waiting", "seen_at", "now"}) {
+            tile.erase(card);
+        }
+        out["analyzers"][it->second]["channels"].push_back(std::move(tile));
+    }
+    if (out["now"].is_null()) out["now"] = db.exec("SELECT " + iso("now()", "now")).text(0, 0);
+    return out;
+}
+
+json findTests(Pg& db, const QueryParam& param) {
+    std::string where = "true";
+    Params p;
+    int n = 0;
+    const auto bind = [&](const std::string& condition) {
+        where += " AND " + condition + std::to_string(++n);
+    };
+    if (const auto object = param("object"); object && !object->empty()) {
+        bind("t.object_name ILIKE $");
+        p.text(likePattern(*object));
+    }
+    if (const auto analyzer = param("analyzer"); analyzer && !analyzer->empty()) {
+        bind("t.analyzer ILIKE $");
+        p.text(likePattern(*analyzer));
+    }
+    if (const long long channel = integerParam(param, "channel", 0, 1, 8)) {
+        bind("t.channel = $");
+        p.integer(channel);
+    }
+    if (const auto from = dateParam(param, "from")) {
+        bind("t.started_at >= $");
+        where += "::date";
+        p.text(*from);
+    }
+    if (const auto to = dateParam(param, "to")) {
+        bind("t.started_at < 1 + $");
+        where += "::date";
+        p.text(*to);
+    }
+    const long long limit = integerParam(param, "limit", 100, 1, 1000);
+    const long long offset = integerParam(param, "offset", 0, 0, 1LL << 40);
+    const std::string page = " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(offset);
+    const PgResult rows = db.exec("SELECT " + testColumns() + " FROM vez.tests t WHERE " + where +
+                                      " ORDER BY t.ended_at IS NOT NULL, t.started_at DESC NULLS "
+                                      "LAST, t.test_id DESC" + page,
+                                  p);
+    const PgResult total = db.exec("SELECT count(*) FROM vez.tests t WHERE " + where, p);
+    return {{"total", total.integer(0, 0)}, {"tests", rowsJson(rows)}};
+}
+
+std::optional<json> testDetail(Pg& db, long long testId) {
+    const PgResult t = db.exec(
+        "SELECT " + testColumns() + ", t.program FROM vez.tests t WHERE t.test_id = $1",
+        Params().integer(testId));
+    if (t.rows() == 0) return std::nullopt;
+    json out = {{"test", rowJson(t, 0)}, {"time_range", nullptr}};
+    if (const auto range = testTimeRange(db, testId)) {
+        out["time_range"] = {{"from", range->from}, {"to", range->to}};
+    }
+    json cycles = json::array();
+    const PgResult c = db.exec(
+        "SELECT cycle FROM vez.cycle_spans WHERE test_id = $1 ORDER BY cycle",
+        Params().integer(testId));
+    for (int k = 0; k < c.rows(); ++k) cycles.push_back(c.integer(k, 0));
+    out["cycles"] = std::move(cycles);
+    // Its analyzer's events while it ran: of its channels, and of the analyzer as a whole.
+    out["events"] = rowsJson(db.exec(
+        "SELECT " + eventColumns() +
+            " FROM vez.events e JOIN vez.tests t ON t.test_id = $1 WHERE e.workstation = "
+            "t.workstation AND (e.channel IS NULL OR e.channel = ANY (t.channels)) AND e.at >= "
+            "t.started_at - interval '1 minute' AND (t.ended_at IS NULL OR e.at <= t.ended_at + "
+            "interval '1 minute') ORDER BY e.at, e.event_id LIMIT 1000",
+        Params().integer(testId)));
+    const std::string base = "/api/tests/" + std::to_string(testId) + "/csv/";
+    out["csv"] = {{"points", base + "points"},
+                  {"cycles", base + "cycles"},
+                  {"dqdv", base + "dqdv"},
+                  {"dvdq", base + "dvdq"}};
+    return out;
+}
+
+json labEvents(Pg& db, const QueryParam& param) {
+    const long long limit = integerParam(param, "limit", 200, 1, 1000);
+    const long long before = integerParam(param, "before", 0, 1, 1LL << 62);
+    Params p;
+    p.integer(limit);
+    std::string where;
+    if (before != 0) {
+        where = " WHERE e.event_id < $2";
+        p.integer(before);
+    }
+    return {{"events", rowsJson(db.exec("SELECT " + eventColumns() + " FROM vez.events e" +
+                                            where + " ORDER BY e.event_id DESC LIMIT $1",
+                                        p))}};
+}
+
+}  // namespace vez::lab
