@@ -11,6 +11,7 @@
 #include "packet_command.h"
 #include "record_command.h"
 #include "run_command.h"
+#include "serve_command.h"
 #include "service_command.h"
 #include "settings_command.h"
 
@@ -77,7 +78,14 @@ constexpr const char* kUsage =
     "      --once ingests what is committed and exits 0.\n"
     "  ingest --db URL --test NAME.txt [--workstation NAME]\n"
     "      read one finished test (NAME.txt, a part or the CLK file) into the database;\n"
-    "      a test read before stays one test.\n";
+    "      a test read before stays one test.\n"
+    "  serve --db URL [--listen HOST:PORT] [--token-file FILE] [--web DIR]\n"
+    "      the lab's read-only web dashboard over the database (the vez_reader role):\n"
+    "      every analyzer live, the tests, their charts and CSV files, the events, and\n"
+    "      their JSON under /api/. Listens on 127.0.0.1:8080 by default; any address\n"
+    "      beyond the loopback needs FILE, whose first line is the token a browser logs\n"
+    "      in with (or a script sends as \"Authorization: Bearer TOKEN\"). Ctrl-C or\n"
+    "      SIGTERM stops it.\n";
 
 }  // namespace
 
@@ -98,6 +106,7 @@ int main(int argc, char** argv) {
         if (command == "export") return vez::ctl::exportCommand(args);
         if (command == "analyze") return vez::ctl::analyzeCommand(args);
         if (command == "ingest") return vez::ctl::ingestCommand(args);
+        if (command == "serve") return vez::ctl::serveCommand(args, argv[0]);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());
         return 2;
