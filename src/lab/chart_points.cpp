@@ -9,10 +9,14 @@ ColumnDecimator::ColumnDecimator(double from, double to, int width)
     : from_(from), to_(to), width_(std::max(width, 1)) {}
 
 void ColumnDecimator::add(const Tile& t) {
+    // A tile that reaches into the span from before it is drawn in the first column; one that
+    // begins after it is not drawn, and one that begins at its very end has a column of its own,
+    // so that what follows that point is not mixed into the last column.
+    if (t.last.time < from_ || t.first.time > to_) return;
     const double span = to_ > from_ ? to_ - from_ : 1.0;
     const auto column = std::clamp(
         static_cast<long long>(std::floor((t.first.time - from_) / span * width_)), 0LL,
-        static_cast<long long>(width_ - 1));
+        static_cast<long long>(width_));
     if (column != column_) {
         flush();
         column_ = column;

@@ -178,11 +178,11 @@ json findTests(Pg& db, const QueryParam& param) {
         where += " AND " + condition + std::to_string(++n);
     };
     if (const auto object = param("object"); object && !object->empty()) {
-        bind("t.object_name ILIKE $");
+        bind("t.object_name COLLATE \"und-x-icu\" ILIKE $");
         p.text(likePattern(*object));
     }
     if (const auto analyzer = param("analyzer"); analyzer && !analyzer->empty()) {
-        bind("t.analyzer ILIKE $");
+        bind("t.analyzer COLLATE \"und-x-icu\" ILIKE $");
         p.text(likePattern(*analyzer));
     }
     if (const long long channel = integerParam(param, "channel", 0, 1, 8)) {

@@ -12,27 +12,12 @@
 
 #include "core/text_file.h"
 #include "lab_fixture.h"
+#include "vezctl_run.h"
 
 namespace vez::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-};
-
-// vezctl with its output and errors together, as a journal has them.
-CommandRun vezctl(const std::string& args, const std::string& env = "") {
-    CommandRun r;
-    FILE* p = ::popen((env + " " + VEZCTL_PATH + " " + args + " 2>&1").c_str(), "r");
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 

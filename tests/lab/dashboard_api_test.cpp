@@ -1,0 +1,280 @@
+// vezctl serve against a database the real recording code and ingester filled: what each JSON
+// endpoint answers, that a chart's points keep every column's extremes, who may read, and that
+// nothing from outside changes what a query does.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "lab_fixture.h"
+#include "serve_process.h"
+#include "vezctl_run.h"
+
+namespace vez::testing {
+namespace {
+
+using nlohmann::json;
+
+class DashboardApi : public LabTest {
+protected:
+    void SetUp() override {
+        LabTest::SetUp();
+        // The dashboard reads through a role that may only read.
+        pg->exec("lab",
+                 "CREATE ROLE vez_reader LOGIN PASSWORD 'reader-pw'; GRANT USAGE ON SCHEMA vez "
+                 "TO vez_reader; GRANT SELECT ON ALL TABLES IN SCHEMA vez TO vez_reader");
+        std::ofstream(pg->passFile(), std::ios::app)
+            << "127.0.0.1:" << pg->port() << ":*:vez_reader:reader-pw\n";
+    }
+    // A test of three cycles of 60 points a step, 10 s apart, read into the database.
+    long long recordTest() {
+        station.device.linkUp = true;
+        station.channels[0].mode = 11;
+        liveStateTick(station);
+        chooseAndStart();
+        station.channels[0].holdFinalise = false;
+        for (std::uint32_t cycle = 1; cycle <= 3; ++cycle) feedCycle(cycle, 60);
+        liveStateTick(station);
+        ingest();
+        return pg->count("SELECT test_id FROM vez.tests");
+    }
+    void serve(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {"--db", pg->url("lab", "vez_reader")};
+        args.insert(args.end(), more.begin(), more.end());
+        server = std::make_unique<ServeProcess>(args, path("serve.log"));
+        http = server->client();
+    }
+    json get(const std::string& target, int status = 200) {
+        const auto r = http->Get(target.c_str());
+        EXPECT_TRUE(r) << target;
+        if (!r) return {};
+        EXPECT_EQ(r->status, status) << target << ": " << r->body;
+        return json::parse(r->body, nullptr, false);
+    }
+    std::string tokenFile(const std::string& token, mode_t mode = 0600) {
+        const std::string p = path("token" + std::to_string(++tokens));
+        std::ofstream(p) << token << "\n";
+        ::chmod(p.c_str(), mode);
+        return p;
+    }
+
+    std::unique_ptr<ServeProcess> server;
+    std::unique_ptr<httplib::Client> http;
+    int tokens = 0;
+};
+
+TEST_F(DashboardApi, EveryEndpointAnswersWhatTheDatabaseHolds) {
+    const long long id = recordTest();
+    serve();
+    const std::string test = "/api/tests/" + std::to_string(id);
+
+    const json overview = get("/api/overview");
+    ASSERT_EQ(overview["analyzers"].size(), 1u) << overview.dump();
+    const json& card = overview["analyzers"][0];
+    const auto tile = std::find_if(card["channels"].begin(), card["channels"].end(),
+                                   [](const json& t) { return t["channel"] == 1; });
+    ASSERT_NE(tile, card["channels"].end()) << card.dump();
+    EXPECT_EQ((*tile)["test_id"], id);
+    EXPECT_EQ((*tile)["object_name"], "Элемент 1");
+    EXPECT_FALSE((*tile)["stale"].get<bool>());
+    EXPECT_TRUE((*tile)["link_up"].get<bool>());
+    EXPECT_EQ((*tile)["mode_code"], 11);
+    EXPECT_TRUE((*tile)["colour"].is_string());
+
+    const json found = get("/api/tests?object=%D0%AD%D0%9B%D0%95%D0%9C&channel=1");
+    EXPECT_EQ(found["total"], 1) << found.dump();  // any case: "ЭЛЕМ" finds "Элемент 1"
+    EXPECT_EQ(found["tests"][0]["running"], true);
+    EXPECT_EQ(get("/api/tests?object=cell&from=2000-01-01&to=2000-01-02")["total"], 0);
+
+    const json detail = get(test);
+    EXPECT_EQ(detail["cycles"], json::array({1, 2, 3}));
+    EXPECT_DOUBLE_EQ(detail["time_range"]["from"].get<double>(), 10.0);
+    EXPECT_DOUBLE_EQ(detail["time_range"]["to"].get<double>(), 3 * 2 * 600.0);
+    EXPECT_NE(detail["test"]["program"].get<std::string>(), "");
+    get(test + "9", 404);
+
+    // A span shorter than a tile: the points themselves.
+    const json raw = get(test + "/points?from=100&to=150&width=100");
+    EXPECT_TRUE(raw["raw"].get<bool>());
+    EXPECT_EQ(raw["t"], json::array({100.0, 110.0, 120.0, 130.0, 140.0, 150.0}));
+
+    const json cycles = get(test + "/cycles");
+    ASSERT_EQ(cycles["cycles"].size(), 3u) << cycles.dump();
+    for (const json& c : cycles["cycles"]) {
+        EXPECT_GT(c["discharge_ah"].get<double>(), 0.1) << c.dump();
+        // Cycles that only discharged: no efficiency, no retention.
+        EXPECT_TRUE(c["charge_ah"].is_null() && c["coulombic_efficiency"].is_null() &&
+                    c["retention"].is_null())
+            << c.dump();
+    }
+
+    const json curves = get(test + "/dqdv?cycle=2");
+    ASSERT_FALSE(curves["curves"].empty()) << curves.dump();
+    EXPECT_EQ(curves["curves"][0]["direction"], "discharge");
+    get(test + "/dqdv?cycle=7", 404);
+
+    const auto csv = http->Get((test + "/csv/points").c_str());
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+    EXPECT_EQ(std::count(csv->body.begin(), csv->body.end(), '\n'),
+              1 + pg->count("SELECT count(*) FROM vez.points"));
+    EXPECT_EQ(csv->body.substr(0, csv->body.find('\r')),
+              "cycle,step,mode,time_s,test_time_s,voltage_V,current_A,esr_ohm,charge_Ah,energy_Wh");
+
+    const json events = get("/api/events");
+    ASSERT_EQ(events["events"].size(), 2u) << events.dump();
+    EXPECT_GT(events["events"][0]["event_id"], events["events"][1]["event_id"]);
+    EXPECT_EQ(events["events"][0]["kind"], "test_started");
+    EXPECT_EQ(events["events"][1]["kind"], "link_restored");
+    EXPECT_EQ(get("/api/events?before=" + events["events"][0]["event_id"].dump())["events"],
+              json::array({events["events"][1]}));
+}
+
+// Columns that fall on tile boundaries: each column's first, last, lowest and highest point are
+// those of the points in it, whatever path the server took.
+TEST_F(DashboardApi, ChartPointsKeepTheFirstLastAndExtremesOfEveryColumn) {
+    const long long id = recordTest();
+    serve();
+    struct Case {
+        double from, to;
+        int width;
+    };
+    for (const Case c : {Case{0, 3584, 7}, Case{0, 3072, 48}, Case{512, 2560, 32}, Case{0, 320, 8}}) {
+        const json got = get("/api/tests/" + std::to_string(id) + "/points?from=" +
+                             std::to_string(c.from) + "&to=" + std::to_string(c.to) +
+                             "&width=" + std::to_string(c.width));
+        const double pixel = (c.to - c.from) / c.width;
+        for (int col = 0; col < c.width; ++col) {
+            const double lo = c.from + col * pixel, hi = lo + pixel;
+            const std::string where = " FROM vez.points WHERE test_time_s >= " + std::to_string(lo) +
+                                      " AND test_time_s < " + std::to_string(hi);
+            const std::string want = pg->exec(
+                "lab", "SELECT min(voltage_v), max(voltage_v), min(test_time_s), max(test_time_s)" +
+                           where);
+            std::vector<double> u, t;
+            for (std::size_t k = 0; k < got["t"].size(); ++k) {
+                const double tk = got["t"][k];
+                if (tk >= lo && tk < hi) {
+                    u.push_back(got["u"][k]);
+                    t.push_back(tk);
+                }
+            }
+            if (want == "\t\t\t\n") {
+                EXPECT_TRUE(t.empty()) << col;
+                continue;
+            }
+            ASSERT_FALSE(t.empty()) << "column " << col << " of " << c.width;
+            EXPECT_LE(t.size(), 4u);
+            char have[200];
+            std::snprintf(have, sizeof have, "%.15g\t%.15g\t%.15g\t%.15g\n",
+                          *std::min_element(u.begin(), u.end()),
+                          *std::max_element(u.begin(), u.end()), t.front(), t.back());
+            char wanted[200];
+            double a, b, d, e;
+            std::sscanf(want.c_str(), "%lf\t%lf\t%lf\t%lf", &a, &b, &d, &e);
+            std::snprintf(wanted, sizeof wanted, "%.15g\t%.15g\t%.15g\t%.15g\n", a, b, d, e);
+            EXPECT_EQ(std::string(have), std::string(wanted))
+                << "column " << col << " of " << c.from << ".." << c.to << " in " << c.width;
+        }
+        EXPECT_TRUE(std::is_sorted(got["t"].begin(), got["t"].end()));
+    }
+}
+
+TEST_F(DashboardApi, BeyondTheLoopbackOnlyWithATokenAndEveryRequestCarriesIt) {
+    recordTest();
+    const std::string token = "lab-Token-0123456789abcdef";
+    for (const auto& [args, said] : std::vector<std::pair<std::string, std::string>>{
+             {"--listen 0.0.0.0:0", "needs --token-file"},
+             {"--listen 0.0.0.0:0 --token-file " + tokenFile(token, 0644), "chmod 600"},
+             {"--token-file " + tokenFile("short"), "shorter than 16"},
+             {"--token-file " + tokenFile("has space in the token"), "only letters"},
+         }) {
+        const CommandRun r = vezctl("serve --db " + pg->url("lab", "vez_reader") + " " + args);
+        EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+        EXPECT_NE(r.out.find(said), std::string::npos) << args << ": " << r.out;
+    }
+    serve({"--token-file", tokenFile(token)});
+    get("/api/overview", 401);
+    EXPECT_EQ(http->Get("/")->status, 303);
+    EXPECT_EQ(http->Get("/")->get_header_value("Location"), "/login");
+    EXPECT_EQ(http->Get("/login")->status, 200);
+    EXPECT_EQ(http->Get("/static/style.css")->status, 200);
+    for (const std::string& wrong : {std::string("Bearer nope"), "Bearer " + token + "x",
+                                     "Basic " + token, std::string("Bearer ")}) {
+        EXPECT_EQ(http->Get("/api/overview", {{"Authorization", wrong}})->status, 401) << wrong;
+    }
+    EXPECT_EQ(http->Get("/api/overview", {{"Authorization", "Bearer " + token}})->status, 200);
+    EXPECT_EQ(http->Get("/tests", {{"Cookie", "vez_token=" + token + "1"}})->status, 303);
+
+    const auto failed = http->Post("/login", "token=nope", "application/x-www-form-urlencoded");
+    EXPECT_EQ(failed->status, 303);
+    EXPECT_EQ(failed->get_header_value("Location"), "/login?failed=1");
+    EXPECT_EQ(failed->get_header_value("Set-Cookie"), "");
+    const auto in = http->Post("/login", "token=" + token, "application/x-www-form-urlencoded");
+    EXPECT_EQ(in->status, 303);
+    const std::string cookie = in->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+    const auto page = http->Get("/tests", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+              std::string::npos);
+    EXPECT_EQ(server->output().find(token), std::string::npos) << "the token was printed";
+}
+
+// What the search fields and path parameters take is a value, never SQL: nothing is found that
+// should not be, nothing changes, and the server answers on.
+TEST_F(DashboardApi, InjectionAttemptsFindNothingAndChangeNothing) {
+    const long long id = recordTest();
+    serve();
+    const long long points = pg->count("SELECT count(*) FROM vez.points");
+    for (const std::string& q : {
+             "object=%27%20OR%201%3D1%20--", "object=%25", "object=_", "object=%5C",
+             "analyzer=%27)%3B%20DROP%20TABLE%20vez.tests%3B%20--", "analyzer=%25%25",
+             "object=x&analyzer=y%27%20OR%20%27a%27%3D%27a",
+         }) {
+        const json r = get("/api/tests?" + q);
+        EXPECT_EQ(r["total"], 0) << q;
+    }
+    for (const std::string& q : {"channel=1%20OR%201%3D1", "channel=9", "from=2024-01-01%27",
+                                 "to=2024-13-01", "limit=-1", "offset=1e3", "limit=10;"}) {
+        const json r = get("/api/tests?" + q, 400);
+        EXPECT_TRUE(r["error"].is_string()) << q;
+    }
+    const std::string test = "/api/tests/" + std::to_string(id);
+    for (const std::string& q : {test + "/points?from=1;DROP&to=2", test + "/points?width=0",
+                                 test + "/points?from=5&to=1", test + "/dqdv?cycle=1%20OR%201",
+                                 std::string("/api/events?before=1%20OR%201%3D1")}) {
+        get(q, 400);
+    }
+    for (const std::string& p :
+         {"/api/tests/1%27%20OR%20%271%27%3D%271", "/api/tests/1;DROP%20TABLE%20vez.points",
+          "/api/tests/-1", "/api/tests/99999999999999999999", "/api/tests/1/csv/..%2Fpasswd",
+          "/static/..%2F..%2Fetc%2Fpasswd", "/static/uplot/..%2Fpackage.json", "/tests/1x"}) {
+        EXPECT_EQ(http->Get(p.c_str())->status, 404) << p;
+    }
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points"), points);
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.tests"), 1);
+    EXPECT_EQ(get("/api/tests")["total"], 1);
+}
+
+TEST_F(DashboardApi, OversizedRequestsAreRefusedAndNothingWrites) {
+    recordTest();
+    serve();
+    EXPECT_EQ(http->Get(("/api/tests?object=" + std::string(20000, 'a')).c_str())->status, 414);
+    EXPECT_EQ(http->Post("/login", std::string(100000, 'a'), "text/plain")->status, 413);
+    EXPECT_EQ(http->Get("/api/events", {{"X-Big", std::string(20000, 'b')}})->status, 400);
+    for (const char* p : {"/api/tests", "/api/tests/1", "/api/events", "/api/overview"}) {
+        EXPECT_EQ(http->Post(p, "{}", "application/json")->status, 404) << p;
+        EXPECT_EQ(http->Put(p, "{}", "application/json")->status, 404) << p;
+        EXPECT_EQ(http->Delete(p)->status, 404) << p;
+    }
+    get("/api/overview");
+}
+
+}  // namespace
+}  // namespace vez::testing
