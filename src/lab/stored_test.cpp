@@ -107,37 +107,43 @@ void readStoredPoints(Pg& db, long long testId, std::optional<TimeSpan> span,
 }
 
 json cycleFigures(Pg& db, long long testId) {
+    // The cycle line carries what the cycle gave back (Q, E) and its efficiencies against what
+    // it took; step lines, where the program saves them, carry each step's charge. A cycle still
+    // running has only its step lines.
     const PgResult r = db.exec(
-        "SELECT cycle, sum(charge_ah) FILTER (WHERE step IS NOT NULL AND charge_ah > 0), "
-        "-sum(charge_ah) FILTER (WHERE step IS NOT NULL AND charge_ah < 0), "
+        "SELECT cycle, bool_or(step IS NULL), -min(charge_ah) FILTER (WHERE step IS NULL), "
         "max(coulombic_efficiency) FILTER (WHERE step IS NULL), "
         "max(energy_efficiency) FILTER (WHERE step IS NULL), "
-        "max(esr_ohm) FILTER (WHERE step IS NULL) "
+        "max(esr_ohm) FILTER (WHERE step IS NULL), "
+        "sum(charge_ah) FILTER (WHERE step IS NOT NULL AND charge_ah > 0), "
+        "-sum(charge_ah) FILTER (WHERE step IS NOT NULL AND charge_ah < 0) "
         "FROM vez.cycles WHERE test_id = $1 GROUP BY cycle ORDER BY cycle",
         Params().integer(testId));
+    const auto positive = [&](int row, int column) -> std::optional<double> {
+        if (r.isNull(row, column) || !(r.real(row, column) > 0)) return std::nullopt;
+        return r.real(row, column);
+    };
+    const auto value = [](const std::optional<double>& v) { return v ? json(*v) : json(); };
     json cycles = json::array();
     std::optional<double> firstDischarge;
-    const auto figure = [&](int row, int column) -> json {
-        return r.isNull(row, column) ? json() : json(r.real(row, column));
-    };
     for (int k = 0; k < r.rows(); ++k) {
+        const bool line = r.text(k, 1) == "t";
+        const std::optional<double> out = line ? positive(k, 2) : positive(k, 7);
+        // 0 on a cycle line that did not both charge and discharge: no figure.
+        const std::optional<double> ce = line ? positive(k, 3) : std::nullopt;
+        std::optional<double> in = positive(k, 6);
+        if (!in && out && ce) in = *out / *ce;
         json c = {{"cycle", r.integer(k, 0)},
-                  {"charge_ah", figure(k, 1)},
-                  {"discharge_ah", figure(k, 2)},
-                  {"coulombic_efficiency", nullptr},
-                  {"energy_efficiency", nullptr},
+                  {"charge_ah", value(in)},
+                  {"discharge_ah", value(out)},
+                  {"coulombic_efficiency", value(ce)},
+                  {"energy_efficiency", value(line ? positive(k, 4) : std::nullopt)},
                   {"retention", nullptr},
-                  {"esr_ohm", nullptr}};
-        // The cycle line's efficiencies are 0 for a cycle that did not both charge and
-        // discharge: no figure, as the analysis of the files has it.
-        const bool both = !r.isNull(k, 1) && !r.isNull(k, 2);
-        if (both) {
-            c["coulombic_efficiency"] = figure(k, 3);
-            c["energy_efficiency"] = figure(k, 4);
-            if (!firstDischarge) firstDischarge = r.real(k, 2);
-            if (*firstDischarge > 0) c["retention"] = r.real(k, 2) / *firstDischarge;
+                  {"esr_ohm", value(line ? positive(k, 5) : std::nullopt)}};
+        if (in && out) {
+            if (!firstDischarge) firstDischarge = out;
+            c["retention"] = *out / *firstDischarge;
         }
-        if (!r.isNull(k, 5) && r.real(k, 5) > 0) c["esr_ohm"] = r.real(k, 5);
         cycles.push_back(std::move(c));
     }
     return {{"cycles", std::move(cycles)}};

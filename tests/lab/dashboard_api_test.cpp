@@ -134,6 +134,33 @@ TEST_F(DashboardApi, EveryEndpointAnswersWhatTheDatabaseHolds) {
               json::array({events["events"][1]}));
 }
 
+// A program that saves cycle lines only: what each cycle took is what it gave back over its
+// coulombic efficiency, and retention is against the first cycle that did both.
+TEST_F(DashboardApi, CycleFiguresFromCycleLinesAlone) {
+    pg->exec("lab", R"(
+        INSERT INTO vez.tests (test_key, workstation, analyzer, channels, object_name, result_file,
+                               program) VALUES ('k', 'ws', 'a', '{1}', 'o', 'o.txt', '');
+        INSERT INTO vez.cycles (test_id, cycle, duration_s, end_voltage_v, end_current_a, esr_ohm,
+                                charge_ah, energy_wh, capacitance_f, esr_charge_ohm,
+                                esr_discharge_ohm, coulombic_efficiency, energy_efficiency)
+        SELECT test_id, c, 60, 1, 0, e, q, q * 2, 0, 0, 0, ce, ce - 0.1 FROM vez.tests,
+            (VALUES (0, 0.0, 0.0, 0.0), (1, -2.0, 0.8, 0.05), (2, -1.5, 0.75, 0.06)) v(c, q, ce, e))");
+    serve();
+    const json cycles = get("/api/tests/" + std::to_string(pg->count("SELECT test_id FROM vez.tests")) +
+                            "/cycles")["cycles"];
+    ASSERT_EQ(cycles.size(), 3u) << cycles.dump();
+    EXPECT_TRUE(cycles[0]["charge_ah"].is_null() && cycles[0]["discharge_ah"].is_null() &&
+                cycles[0]["coulombic_efficiency"].is_null() && cycles[0]["esr_ohm"].is_null())
+        << cycles[0].dump();
+    EXPECT_DOUBLE_EQ(cycles[1]["discharge_ah"].get<double>(), 2.0);
+    EXPECT_DOUBLE_EQ(cycles[1]["charge_ah"].get<double>(), 2.5);
+    EXPECT_DOUBLE_EQ(cycles[1]["retention"].get<double>(), 1.0);
+    EXPECT_DOUBLE_EQ(cycles[2]["charge_ah"].get<double>(), 2.0);
+    EXPECT_DOUBLE_EQ(cycles[2]["retention"].get<double>(), 0.75);
+    EXPECT_DOUBLE_EQ(cycles[2]["energy_efficiency"].get<double>(), 0.65);
+    EXPECT_DOUBLE_EQ(cycles[2]["esr_ohm"].get<double>(), 0.06);
+}
+
 // Columns that fall on tile boundaries: each column's first, last, lowest and highest point are
 // those of the points in it, whatever path the server took.
 TEST_F(DashboardApi, ChartPointsKeepTheFirstLastAndExtremesOfEveryColumn) {
