@@ -263,6 +263,8 @@ bool WorkstationIngest::attach(Pg& db, const std::string& name, Follow& f, long 
 PassResult WorkstationIngest::pass(Pg& db, long long budget) {
     if (!loaded_) load(db);
     PassResult result;
+    // The live state first: the events take the analyzer's name from it.
+    if (loaded_) publishState(db);
     // The log before the checkpoint: see the header.
     result.bytes += readEvents(db, budget, result);
     if (!loaded_) return result;
@@ -270,7 +272,6 @@ PassResult WorkstationIngest::pass(Pg& db, long long budget) {
     const auto committedAt = secondsSince(checkpoint);
     const auto lookedAt = std::chrono::steady_clock::now();
     const auto committed = readCommittedFiles(dir_);
-    publishState(db);
     if (!committed) {
         // Without the commit record nothing may be read of a running test, and an ended one
         // cannot be told from it.

@@ -130,6 +130,7 @@ TEST_F(DashboardApi, EveryEndpointAnswersWhatTheDatabaseHolds) {
     EXPECT_GT(events["events"][0]["event_id"], events["events"][1]["event_id"]);
     EXPECT_EQ(events["events"][0]["kind"], "test_started");
     EXPECT_EQ(events["events"][1]["kind"], "link_restored");
+    EXPECT_EQ(events["events"][1]["analyzer"], card["analyzer"]) << "the first pass's events too";
     EXPECT_EQ(get("/api/events?before=" + events["events"][0]["event_id"].dump())["events"],
               json::array({events["events"][1]}));
 }
