@@ -1,0 +1,46 @@
+// Screenshots of the dashboard's pages as a lab engineer opens them, for machines without a
+// display: node scripts/dashboard_screenshots.mjs URL DIR
+// Takes the overview, the tests, the page of the test with the most points and the events.
+
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+const [base, dir] = process.argv.slice(2);
+if (!base || !dir) {
+  console.error('usage: node scripts/dashboard_screenshots.mjs URL DIR');
+  process.exit(2);
+}
+const require = createRequire(new URL('../web/package.json', import.meta.url));
+const puppeteer = require('puppeteer-core');
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.VEZ_CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--lang=ru-RU'],
+});
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1440, height: 900 });
+  const tests = await (await fetch(base + '/api/tests?limit=1000')).json();
+  let longest = null;
+  for (const t of tests.tests) {
+    const d = await (await fetch(base + '/api/tests/' + t.test_id)).json();
+    const span = d.time_range ? d.time_range.to - d.time_range.from : 0;
+    if (!longest || span > longest.span) longest = { id: t.test_id, span };
+  }
+  const pages = [['overview', '/'], ['tests', '/tests'], ['events', '/events']];
+  if (longest) pages.splice(2, 0, ['test', '/tests/' + longest.id]);
+  for (const [name, url] of pages) {
+    await page.goto(base + url, { waitUntil: 'networkidle2' });
+    await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 });
+    if (name === 'test') {
+      await page.waitForFunction(() => document.body.dataset.dqdvLoaded && document.body.dataset.cyclesLoaded,
+                                 { timeout: 20000 });
+    }
+    const file = path.join(dir, 'dashboard-' + name + '.png');
+    await page.screenshot({ path: file, fullPage: name === 'test' });
+    console.log(file);
+  }
+} finally {
+  await browser.close();
+}
