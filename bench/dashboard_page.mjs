@@ -16,11 +16,19 @@ try {
   for (let k = 0; k < Number(runs || 1); ++k) {
     const page = await browser.newPage();
     await page.setViewport({ width: 1440, height: 900 });
+    // The frame that first shows points, timed from the navigation's start (performance.now()'s
+    // origin) as it happens, whatever the page does after it.
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((_, seen) => {
+        if (Number(document.body && document.body.dataset.pointsLoaded) >= 1) {
+          seen.disconnect();
+          requestAnimationFrame(() => { window.vezFirstDrawn = performance.now(); });
+        }
+      }).observe(document, { attributes: true, subtree: true });
+    });
     await page.goto(base + '/tests/' + id, { waitUntil: 'domcontentloaded' });
-    await page.waitForFunction(() => Number(document.body.dataset.pointsLoaded || 0) >= 1,
-                               { polling: 'mutation', timeout: 60000 });
-    // performance.now() counts from the navigation's start.
-    const first = await page.evaluate(() => performance.now());
+    await page.waitForFunction(() => window.vezFirstDrawn !== undefined, { timeout: 60000 });
+    const first = await page.evaluate(() => window.vezFirstDrawn);
     const zoom = await page.evaluate(() => new Promise((resolve) => {
       const chart = window.vezChart;
       const before = Number(document.body.dataset.pointsLoaded);

@@ -78,8 +78,9 @@
     return Math.abs(a - b) <= Math.max(1e-6, span * 1e-9);
   }
 
+  // The plotting area as uPlot has laid it out (its elements take that size a moment later).
   function plotWidth() {
-    return Math.max(50, Math.round(chart.over.getBoundingClientRect().width));
+    return Math.max(50, Math.round(chart.bbox.width / uPlot.pxRatio));
   }
 
   // win null: the whole test, whatever its length is by now.
@@ -447,24 +448,29 @@
       showError('test-error', 'В адресе нет номера испытания.');
       return;
     }
+    // The chart's points need nothing from the test's description: they are asked for at once,
+    // and the figures by cycle and dQ/dV, which take the server longer, only once they are drawn.
+    const body = document.getElementById('test-body');
+    body.hidden = false;
+    makeMainChart(null);
+    const firstPoints = requestWindow(null);
     let info;
     try {
       info = await VEZ.getJson(api);
     } catch (err) {
+      body.hidden = true;
       showError('test-error', err.status === 404 ? 'Испытание ' + testId + ' не найдено: ' + err.message : err.message);
       return;
     }
     renderTest(info);
     const range = info.time_range && isNum(info.time_range.from) && isNum(info.time_range.to) ? info.time_range : null;
-    if (range) {
-      whole = { min: range.from, max: range.to };
-      makeMainChart(range).then(() => requestWindow(null));
-    } else {
+    if (!range) {
       // Nothing to draw or to zoom yet.
       mainBox.hidden = true;
       document.getElementById('chart-tools').hidden = true;
       setText(document.getElementById('chart-info'), 'точек пока нет');
     }
+    await firstPoints;
     loadCycles();
     makeCycleList(Array.isArray(info.cycles) ? info.cycles.filter(isNum) : []);
     VEZ.markReady();

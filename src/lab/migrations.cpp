@@ -208,10 +208,7 @@ int applyMigrations(Pg& db) {
         db.exec("COMMIT");
         return known;
     } catch (...) {
-        try {
-            db.exec("ROLLBACK");
-        } catch (const PgError&) {
-        }
+        db.rollBackAfterFailure();
         throw;
     }
 }

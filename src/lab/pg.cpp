@@ -56,6 +56,13 @@ long long PgResult::integer(int row, int column) const {
     return parseInteger(text(row, column)).value_or(0);
 }
 
+void Pg::rollBackAfterFailure() noexcept {
+    try {
+        exec("ROLLBACK");
+    } catch (const std::exception&) {
+    }
+}
+
 double PgResult::real(int row, int column) const {
     return parseNumber(text(row, column), std::chars_format::general).value_or(0);
 }

@@ -74,6 +74,9 @@ public:
     void copyData(std::string_view rows);
     void copyEnd();
 
+    // Ends the transaction a failure cut short; a connection that is gone has none to end.
+    void rollBackAfterFailure() noexcept;
+
     // "user@host:port/dbname", for messages.
     std::string describe() const;
 

@@ -98,10 +98,7 @@ void readStoredPoints(Pg& db, long long testId, std::optional<TimeSpan> span,
         }
         db.exec("COMMIT");
     } catch (...) {
-        try {
-            db.exec("ROLLBACK");
-        } catch (const PgError&) {
-        }
+        db.rollBackAfterFailure();
         throw;
     }
 }

@@ -576,10 +576,7 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
         db.exec("COMMIT");
     } catch (...) {
         // The state in memory is ahead of the database now: the caller loads it again.
-        try {
-            db.exec("ROLLBACK");
-        } catch (const PgError&) {
-        }
+        db.rollBackAfterFailure();
         throw;
     }
     ++version_;

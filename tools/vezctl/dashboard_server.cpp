@@ -151,6 +151,8 @@ DashboardServer::DashboardServer(DashboardOptions options, std::FILE* log)
     http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     http_->set_payload_max_length(kMaxBody);
     http_->set_keep_alive_timeout(5);
+    // Answers go out whole at once: no waiting on the peer's delayed acknowledgement.
+    http_->set_tcp_nodelay(true);
     http_->set_read_timeout(10);
     http_->set_default_headers(securityHeaders());
     routes();
