@@ -19,6 +19,7 @@
 
 #include "core/durable_io.h"
 #include "eight_channels.h"
+#include "file_text.h"
 #include "recorder_process.h"
 #include "scratch_dir.h"
 #include "sim_process.h"
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test::eight;
+using testing::slurp;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kSpeed = 300;
@@ -94,13 +96,6 @@ private:
     std::string buffer_;
     bool ready_ = false;
 };
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 long occurrences(const std::string& text, const std::string& what) {
     long n = 0;

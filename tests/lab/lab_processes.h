@@ -17,6 +17,7 @@
 #include "e2e/eight_channels.h"
 #include "e2e/recorder_process.h"
 #include "e2e/sim_process.h"
+#include "file_text.h"
 #include "pg_server.h"
 #include "scratch_dir.h"
 
@@ -33,13 +34,6 @@ constexpr int kWarmUpSeconds = 8;  // real time for the recorders to start their
 inline std::string address(std::size_t k) { return "127.0.0." + std::to_string(k + 2); }
 
 }  // namespace lab_processes
-
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 class LabProcessTest : public ::testing::Test {
 protected:

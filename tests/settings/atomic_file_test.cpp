@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/atomic_file.h"
+#include "file_text.h"
 #include "scratch_dir.h"
 
 namespace vez {
@@ -13,12 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::slurp;
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary) {
     const testing::ScratchDir scratch;

@@ -22,6 +22,7 @@
 #include "recording/live_state_file.h"
 #include "e2e/recorder_process.h"
 #include "e2e/sim_process.h"
+#include "file_text.h"
 
 namespace vez {
 namespace {
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace test::eight;
+using testing::slurp;
 
 constexpr double kSpeed = 300;
 constexpr int kWarmUpSeconds = 15;
@@ -60,12 +62,6 @@ protected:
     void bringResultsBack() {
         fs::remove(results_);
         fs::rename(away_, results_);
-    }
-    static std::string slurp(const fs::path& path) {
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
     }
     bool logSays(const std::string& text) const {
         return slurp(log_).find(text) != std::string::npos;

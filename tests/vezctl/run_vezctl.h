@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "file_text.h"
+
 namespace vez {
 
 struct Result {
@@ -87,9 +89,6 @@ private:
     pid_t pid_ = 0;
 };
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::slurp;
 
 }  // namespace vez
