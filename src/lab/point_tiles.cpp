@@ -104,8 +104,14 @@ void TileBuilder::add(const ChartSample& s) {
     const Tile point = Tile::of(s);
     for (std::size_t level = 0; level < kTileSeconds.size(); ++level) {
         const auto bucket = static_cast<long long>(std::floor(s.time / kTileSeconds[level]));
+        if (open_[level] && openBucket_[level] == bucket) {
+            open_[level]->merge(point);
+            continue;
+        }
         const auto [it, fresh] = levels_[level].try_emplace(bucket, point);
         if (!fresh) it->second.merge(point);
+        open_[level] = &it->second;
+        openBucket_[level] = bucket;
     }
 }
 

@@ -46,6 +46,9 @@ public:
 
 private:
     std::array<std::map<long long, Tile>, kTileSeconds.size()> levels_;
+    // The tile each level took the last point into: points come in time order, mostly into it.
+    std::array<Tile*, kTileSeconds.size()> open_{};
+    std::array<long long, kTileSeconds.size()> openBucket_{};
     std::map<long long, CycleSpan> cycles_;
 };
 
