@@ -177,7 +177,7 @@ BENCHMARK(BM_LiveLag24ChannelsWith50Dashboards)
 
 // A test of `range(0)` points, one a second (four months), a charge and a discharge an hour;
 // its tiles made as a migration makes them for points already there; then its page opened in
-// Chromium and zoomed to a minute, five times each (bench/dashboard_page.mjs).
+// Chromium and zoomed to a minute, six times each (bench/dashboard_page.mjs).
 void BM_TestPageInChromium(benchmark::State& state) {
     const fs::path dir = benchDir() / "page";
     fs::remove_all(dir);
@@ -205,7 +205,7 @@ void BM_TestPageInChromium(benchmark::State& state) {
     for (auto _ : state) {
         const std::string command = "node '" + std::string(VEZ_SOURCE_DIR) +
                                     "/bench/dashboard_page.mjs' http://127.0.0.1:" +
-                                    std::to_string(serve.port()) + " 1 5";
+                                    std::to_string(serve.port()) + " 1 6";
         FILE* p = ::popen(command.c_str(), "r");
         char line[256];
         while (p && std::fgets(line, sizeof line, p)) {
@@ -217,12 +217,17 @@ void BM_TestPageInChromium(benchmark::State& state) {
         }
         if (p) ::pclose(p);
     }
-    if (first.empty()) return state.SkipWithError("the page did not draw");
+    if (first.size() < 2) return state.SkipWithError("the page did not draw");
+    // The first page is the browser's first too (its renderer started, its scripts compiled):
+    // a figure of its own. The others are the page opened again in a running browser.
+    const double cold = first.front();
+    first.erase(first.begin());
     std::sort(first.begin(), first.end());
     std::sort(zoom.begin(), zoom.end());
     state.counters["points"] = static_cast<double>(state.range(0));
     state.counters["insert_s"] = insertS;
     state.counters["tiles_s"] = tilesS;
+    state.counters["first_chart_new_browser_ms"] = cold;
     state.counters["first_chart_median_ms"] = first[first.size() / 2];
     state.counters["first_chart_worst_ms"] = first.back();
     state.counters["zoom_1min_median_ms"] = zoom[zoom.size() / 2];

@@ -29,6 +29,9 @@
     for (const name of FIELDS) form.elements[name].value = q.get(name) || '';
   }
 
+  // The four files of `vezctl export`, made from the database.
+  const CSV_FILES = [['points', 'точки'], ['cycles', 'циклы'], ['dqdv', 'dQ/dV'], ['dvdq', 'dV/dQ']];
+
   function row(t) {
     const href = '/tests/' + t.test_id;
     const tr = el('tr', { className: 'test-row', 'data-test-id': t.test_id });
@@ -39,7 +42,9 @@
       el('td', { className: 'num channel' }, VEZ.channelsText(t)),
       el('td', { className: 'num started' }, VEZ.dateTime(t.started_at)),
       el('td', { className: 'num ended' }, t.running ? el('span', { className: 'running-badge' }, 'идёт') : VEZ.dateTime(t.ended_at)),
-      el('td', { className: 'reason' }, t.running ? '' : VEZ.endReason(t.end_reason)));
+      el('td', { className: 'reason' }, t.running ? '' : VEZ.endReason(t.end_reason)),
+      el('td', { className: 'csv' }, ...CSV_FILES.map(([kind, text]) =>
+        el('a', { href: '/api/tests/' + t.test_id + '/csv/' + kind, download: '', 'data-kind': kind }, text))));
     // The whole row opens the test, not only the object's name.
     tr.addEventListener('click', (e) => {
       if (e.target.closest('a') || window.getSelection().toString() !== '') return;
