@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "link/switch_link.h"
+#include "link/timer_schedule.h"
 #include "service/instruments.h"
 #include "service/service_run.h"
 
@@ -14,13 +15,6 @@ constexpr std::int64_t kSwitchTestMs = 100;
 constexpr std::int64_t kSwitchReconnectMs = 1000;
 constexpr std::int64_t kSerialMs = 750;
 constexpr std::int64_t kServiceMs = 1000;
-
-// Like a window timer, one that fell behind fires once and keeps its period from then on:
-// never again at once for the periods it missed.
-void reschedule(std::int64_t& next, std::int64_t interval, std::int64_t nowMs) {
-    next += interval;
-    if (next <= nowMs) next = nowMs + interval;
-}
 
 std::int64_t serialPeriod(int speed) {
     return std::max(kSerialMs / std::max(speed, 1), kMeterReplyMs);
@@ -56,10 +50,10 @@ void ServiceTimers::runUntil(std::int64_t nowMs, Station& station, const Service
         const std::int64_t procedureNow = nowMs - heldMs_;
         if (nextSwitchTest_ == due) {
             switchTestTick(station);
-            reschedule(nextSwitchTest_, kSwitchTestMs, nowMs);
+            rescheduleTick(nextSwitchTest_, kSwitchTestMs, nowMs);
         } else if (nextSwitchReconnect_ == due) {
             switchReconnectTick(station, ports.switchChannel);
-            reschedule(nextSwitchReconnect_, kSwitchReconnectMs, nowMs);
+            rescheduleTick(nextSwitchReconnect_, kSwitchReconnectMs, nowMs);
         } else if (nextSerial_ + heldMs_ == due) {
             if (awaitMeter(nowMs, station, ports.meter)) {
                 // The procedure's clock stands still until the next millisecond.
@@ -68,14 +62,14 @@ void ServiceTimers::runUntil(std::int64_t nowMs, Station& station, const Service
             }
             awaitingSince_ = -1;
             serialTick(station, ports.meter, ports.supply);
-            reschedule(nextSerial_, serialPeriod_, procedureNow);
+            rescheduleTick(nextSerial_, serialPeriod_, procedureNow);
             // Its query is read by the next tick: however late this one came or long it took,
             // the meter has its time to answer.
             const std::int64_t doneMs = (clock_ ? clock_() : nowMs) - heldMs_;
             nextSerial_ = std::max(nextSerial_, doneMs + kMeterReplyMs);
         } else {
             serviceTick(station);
-            reschedule(nextService_, servicePeriod_, procedureNow);
+            rescheduleTick(nextService_, servicePeriod_, procedureNow);
         }
     }
 }
