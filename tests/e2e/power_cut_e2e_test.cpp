@@ -148,8 +148,9 @@ TEST(PowerCut, EveryPointTheAnalyzerStoredIsRecordedOnceThroughCutsAtAnyMoment) 
         const int k = kind == "commit" ? pick(1, 25) : kind == "data" ? pick(1, 60) : pick(1, 80);
         disk.send("arm " + kind + " " + std::to_string(k));
         if (!recorder) recorder = std::make_unique<test::RecorderProcess>(base, log);
-        // A recorder that never syncs never reaches the moment: it is cut all the same.
-        if (disk.waitFor("cut", 10'000)) {
+        // A recorder that never syncs never reaches the moment: it is cut all the same. The
+        // wait is long: a restart on the FUSE disk is slow while other suites hold both cores.
+        if (disk.waitFor("cut", 40'000)) {
             ++atTheirMoment;
         } else {
             disk.send("cut");
