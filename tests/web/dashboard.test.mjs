@@ -317,14 +317,6 @@ test('test page: U and I drawn, points asked again on zoom and pan, CSV files', 
     // The measured point the window was centred on is among the new points.
     assert.ok(inside.some((x) => Math.abs(x - mid) < 1e-6), 'the zoomed points ' + JSON.stringify(inside.slice(0, 10)) +
       ' miss the measured point at ' + mid + ' s');
-    if (inside.length >= 3) {
-      // The ends of the window are as close to a point as the points are to each other.
-      const gaps = inside.slice(1).map((x, k) => x - inside[k]).sort((a, b) => a - b);
-      const gap = gaps[Math.floor(gaps.length / 2)];
-      const slack = Math.max(2 * gap, 2);
-      assert.ok(inside[0] - lo <= slack && hi - inside[inside.length - 1] <= slack,
-        'the points ' + inside[0] + '..' + inside[inside.length - 1] + ' (every ' + gap + ' s) do not cover the window ' + lo + '..' + hi);
-    }
     // The page asked for the window at the plot's width in pixels.
     const last = asked[asked.length - 1];
     assert.ok(last, 'no points request after the zoom');
@@ -333,6 +325,14 @@ test('test page: U and I drawn, points asked again on zoom and pan, CSV files', 
       'the points were asked for ' + last.toString() + ', the window is ' + lo + '..' + hi);
     assert.ok(Math.abs(Number(last.get('width')) - plotWidth) <= 2, 'the points were asked for width ' + last.get('width') +
       ', the plot is ' + plotWidth + ' px wide');
+    // Every measured point of the window, as the server gives them for a wider span at its finest.
+    const measured = await page.evaluate(async (testId, a, b) => {
+      const r = await fetch('/api/tests/' + testId + '/points?from=' + (a - 30) + '&to=' + (b + 30) + '&width=10000');
+      return r.json();
+    }, id, lo, hi);
+    assert.ok(measured.raw, 'two minutes of the test are not its measured points at 10000 columns');
+    const expected = measured.t.filter((x) => x >= lo && x <= hi);
+    assert.deepEqual(inside, expected, 'the zoomed window does not show every measured point in it');
     const before = first.t.filter((x) => x >= lo && x <= hi).length;
     assert.ok(inside.length >= before, 'the zoomed window has ' + inside.length + ' points, the whole test showed ' + before + ' in it');
     assert.ok(zoomed.u.every((v) => v === null || Number.isFinite(v)), 'U has values that are not numbers');
