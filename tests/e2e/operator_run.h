@@ -44,6 +44,21 @@ inline void startTestInto(SimBench& bench, int c, const std::string& resultFile)
     ASSERT_TRUE(bench.advanceUntil([&] { return s.channels[static_cast<std::size_t>(c)].hasRun; }, 5000));
 }
 
+// The analyzer of the recording tests: on 127.0.0.2, 20 times faster than real time, with
+// supercapacitors on its channels.
+inline sim::SimulatorConfig recordingBenchConfig() {
+    auto config = simConfig("127.0.0.2");
+    config.speed = 20;
+    return config;
+}
+
+// The supercapacitor example with `cycles` cycles started on channel `c` into `resultFile`.
+inline void startSupercapTest(SimBench& bench, int c, const std::string& cycles,
+                              const std::string& resultFile) {
+    ASSERT_NO_FATAL_FAILURE(loadSupercapExample(bench.station, c, cycles));
+    ASSERT_NO_FATAL_FAILURE(startTestInto(bench, c, resultFile));
+}
+
 // The test ends in the analyzer; "Стоп" brings the finished channel to idle, and the
 // end-of-test check lets the files go once every point is fetched.
 inline void finishTest(SimBench& bench, int c) {

@@ -128,11 +128,7 @@ TEST(PowerCut, EveryPointTheAnalyzerStoredIsRecordedOnceThroughCutsAtAnyMoment) 
     std::vector<std::string> first = base;
     first.insert(first.end(), {"--start", startSpec(results)});
     auto recorder = std::make_unique<test::RecorderProcess>(first, log);
-    const auto startBy = Clock::now() + std::chrono::seconds(60);
-    while (slurp(log).find("channel 8 started") == std::string::npos && Clock::now() < startBy) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_NE(slurp(log).find("channel 8 started"), std::string::npos) << slurp(log);
+    ASSERT_TRUE(test::allChannelsStarted(log, std::chrono::seconds(60))) << slurp(log);
 
     // The moments, drawn from a fixed seed: after the k-th commit, after the k-th sync of a
     // frame's lines, after the k-th call of any kind (a small k falls into the start-up).

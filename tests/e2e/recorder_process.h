@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "file_text.h"
 
 extern char** environ;
 
@@ -68,5 +72,18 @@ public:
 private:
     pid_t pid_ = 0;
 };
+
+// Whether a recorder started with --start for all eight channels says it started the last one
+// within `limit`; false at once when it says it could not ("vezctl record: ...").
+inline bool allChannelsStarted(const std::string& log, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const std::string said = testing::slurp(log);
+        if (said.find("channel 8 started") != std::string::npos) return true;
+        if (said.find("vezctl record:") != std::string::npos) return false;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
 
 }  // namespace vez::test

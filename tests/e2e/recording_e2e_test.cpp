@@ -20,15 +20,13 @@ class RecordingWithSimulator : public ::testing::TestWithParam<Faults> {};
 // energy agree with the analyzer's own integration; every step and cycle has its CLK line.
 TEST_P(RecordingWithSimulator, RawPartsHoldEveryStoredPointOnceWithTheirChargeAndEnergy) {
     const testing::ScratchDir dir;
-    auto config = test::simConfig("127.0.0.2");
-    config.speed = 20;
+    auto config = test::recordingBenchConfig();
     config.faults = GetParam().faults;
     test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
     Station& s = bench.station;
     const int c = 0;
     // Every sample, for a faithful integration.
-    ASSERT_NO_FATAL_FAILURE(test::loadSupercapExample(s, c, "5"));
-    ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, dir.file("cap.txt")));
+    ASSERT_NO_FATAL_FAILURE(test::startSupercapTest(bench, c, "5", dir.file("cap.txt")));
     ASSERT_NO_FATAL_FAILURE(test::finishTest(bench, c));
 
     const auto raw = test::expectResultFilesMatchTruth(bench, dir.path(), "cap", c);

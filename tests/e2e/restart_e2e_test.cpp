@@ -26,9 +26,7 @@ class RestartDuringATest : public ::testing::TestWithParam<Stop> {};
 TEST_P(RestartDuringATest, RecordingGoesOnWithoutLosingOrRepeatingAPoint) {
     const testing::ScratchDir scratch;
     const fs::path& dir = scratch.path();
-    auto config = test::simConfig("127.0.0.2");
-    config.speed = 20;
-    test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
+    test::SimBench bench(test::recordingBenchConfig(), sim::defaultCell(sim::Chemistry::Supercap));
     const int c = 2;
     const auto startUp = [&](Station& s) {
         applyDesignDefaults(s);

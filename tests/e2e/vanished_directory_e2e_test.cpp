@@ -32,13 +32,10 @@ TEST_P(VanishedDirectory, NothingAcknowledgedIsLostAndNoPartBeginsWithoutItsHead
     const testing::ScratchDir scratch;
     const fs::path dir = scratch.path() / "results";
     fs::create_directories(dir);
-    auto config = test::simConfig("127.0.0.2");
-    config.speed = 20;
-    test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
+    test::SimBench bench(test::recordingBenchConfig(), sim::defaultCell(sim::Chemistry::Supercap));
     Station& s = bench.station;
     const int c = 0;
-    ASSERT_NO_FATAL_FAILURE(test::loadSupercapExample(s, c, "4"));
-    ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, (dir / "cap.txt").string()));
+    ASSERT_NO_FATAL_FAILURE(test::startSupercapTest(bench, c, "4", (dir / "cap.txt").string()));
     ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].lastCycle >= 2; }, 900'000));
     ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].lastTime > 30; }, 900'000));
     const long cycle = s.recording[c].lastCycle;

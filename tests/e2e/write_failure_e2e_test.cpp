@@ -18,14 +18,11 @@ namespace fs = std::filesystem;
 TEST(WriteFailure, AFullDiskFor30DeviceSecondsLosesNoPoint) {
     const testing::ScratchDir scratch;
     const fs::path& dir = scratch.path();
-    auto config = test::simConfig("127.0.0.2");
-    config.speed = 20;
-    test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
+    test::SimBench bench(test::recordingBenchConfig(), sim::defaultCell(sim::Chemistry::Supercap));
     Station& s = bench.station;
     const int c = 0;
-    ASSERT_NO_FATAL_FAILURE(test::loadSupercapExample(s, c, "3"));
+    ASSERT_NO_FATAL_FAILURE(test::startSupercapTest(bench, c, "3", (dir / "cap.txt").string()));
     TestProgram& p = s.programSet.programs[c];
-    ASSERT_NO_FATAL_FAILURE(test::startTestInto(bench, c, (dir / "cap.txt").string()));
     ASSERT_TRUE(bench.advanceUntil([&] { return s.recording[c].pointsWritten > 200; }, 60'000));
 
     // The running part now leads to a device that takes nothing: a full disk.

@@ -83,14 +83,8 @@ protected:
             args.insert(args.end(), {"--start", test::eight::startSpec(w.dir)});
             w.recorder = std::make_unique<test::RecorderProcess>(args, w.log);
         }
-        const auto until = Clock::now() + std::chrono::seconds(120);
         for (const Workstation& w : stations) {
-            while (slurp(w.log).find("channel 8 started") == std::string::npos &&
-                   Clock::now() < until) {
-                ASSERT_EQ(slurp(w.log).find("vezctl record:"), std::string::npos) << slurp(w.log);
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
-            ASSERT_NE(slurp(w.log).find("channel 8 started"), std::string::npos) << slurp(w.log);
+            ASSERT_TRUE(test::allChannelsStarted(w.log, std::chrono::seconds(120))) << slurp(w.log);
         }
         // The analyzers at their speed from here.
         std::this_thread::sleep_until(simsStarted +

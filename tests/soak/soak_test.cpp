@@ -63,9 +63,6 @@ protected:
         fs::remove(results_);
         fs::rename(away_, results_);
     }
-    bool logSays(const std::string& text) const {
-        return slurp(log_).find(text) != std::string::npos;
-    }
 
     fs::path root_, settings_, results_, away_;
     std::string log_;
@@ -110,12 +107,7 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     std::vector<std::string> first = base;
     first.insert(first.end(), {"--start", startSpec(results_)});
     auto recorder = std::make_unique<test::RecorderProcess>(first, log_);
-    const auto startBy = Clock::now() + std::chrono::seconds(90);
-    while (!logSays("channel 8 started") && Clock::now() < startBy) {
-        ASSERT_FALSE(logSays("vezctl record:")) << "the recorder could not start the tests";
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ASSERT_TRUE(logSays("channel 8 started"));
+    ASSERT_TRUE(test::allChannelsStarted(log_, std::chrono::seconds(90))) << slurp(log_);
     std::this_thread::sleep_until(simStarted + std::chrono::seconds(kWarmUpSeconds));
 
     // The faults of the workstation's side by turns, a kill and then the result directory out
