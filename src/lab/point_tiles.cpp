@@ -31,6 +31,15 @@ private:
     std::string text_;
 };
 
+// The rows of `columns` merged into the test's by `sql` ($1 the test, then one array a column).
+template <std::size_t N>
+void mergeRows(Pg& db, const char* sql, long long testId, const std::array<ArrayText, N>& columns) {
+    Params p;
+    p.integer(testId);
+    for (const ArrayText& c : columns) p.text(c.done());
+    db.exec(sql, p);
+}
+
 constexpr const char* kTileMerge =
     "INSERT INTO vez.point_tiles AS t (test_id, level, bucket, first_time_s, first_voltage_v, "
     "first_current_a, last_time_s, last_voltage_v, last_current_a, min_voltage_v, max_voltage_v, "
@@ -126,25 +135,24 @@ void TileBuilder::addToCycle(long long cycle, double time) {
 void TileBuilder::save(Pg& db, long long testId) const {
     if (!levels_[0].empty()) {
         std::array<ArrayText, 12> columns;
+        const auto sample = [&](std::size_t from, const ChartSample& x) {
+            columns[from].add(x.time);
+            columns[from + 1].add(x.volts);
+            columns[from + 2].add(x.amps);
+        };
         for (std::size_t level = 0; level < kTileSeconds.size(); ++level) {
             for (const auto& [bucket, t] : levels_[level]) {
                 columns[0].add(static_cast<long long>(level));
                 columns[1].add(bucket);
-                for (const ChartSample* s : {&t.first, &t.last}) {
-                    columns[2 + (s == &t.last ? 3 : 0)].add(s->time);
-                    columns[3 + (s == &t.last ? 3 : 0)].add(s->volts);
-                    columns[4 + (s == &t.last ? 3 : 0)].add(s->amps);
-                }
+                sample(2, t.first);
+                sample(5, t.last);
                 columns[8].add(t.minVolts);
                 columns[9].add(t.maxVolts);
                 columns[10].add(t.minAmps);
                 columns[11].add(t.maxAmps);
             }
         }
-        Params p;
-        p.integer(testId);
-        for (const ArrayText& c : columns) p.text(c.done());
-        db.exec(kTileMerge, p);
+        mergeRows(db, kTileMerge, testId, columns);
     }
     if (!cycles_.empty()) {
         std::array<ArrayText, 4> columns;
@@ -154,10 +162,7 @@ void TileBuilder::save(Pg& db, long long testId) const {
             columns[2].add(span.last);
             columns[3].add(span.points);
         }
-        Params p;
-        p.integer(testId);
-        for (const ArrayText& c : columns) p.text(c.done());
-        db.exec(kSpanMerge, p);
+        mergeRows(db, kSpanMerge, testId, columns);
     }
 }
 
