@@ -78,6 +78,8 @@ int runIngester(const IngestOptions& options, const std::function<bool()>& stop,
             try {
                 db = connect(options.target, log);
                 retry = kFirstRetry;
+                // The status line after the first pass, too: whoever started it sees it read.
+                nextReport = Clock::now();
             } catch (const PgError& e) {
                 log(std::string(e.what()) + (options.once ? "" : "; trying again"));
                 if (options.once) return 1;

@@ -160,13 +160,19 @@ inline std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
     return rows;
 }
 
-inline Keys dbRawKeys(const PgServer& pg, long long testId) {
+// Every test the database holds under the result file: a test made again under a new id must not
+// hide the rows of the one before behind it.
+inline std::string testsOfFile(const std::string& name) {
+    return "test_id IN (SELECT test_id FROM vez.tests WHERE result_file = '" + name + "')";
+}
+
+inline Keys dbRawKeys(const PgServer& pg, const std::string& tests) {
     Keys keys;
     for (const auto& f : rowsOf(pg.exec(
              "lab",
              "SELECT cycle, step, mode, time_s, test_time_s, voltage_v, current_a, esr_ohm, "
-             "charge_ah, energy_wh FROM vez.points WHERE test_id = " +
-                 std::to_string(testId)))) {
+             "charge_ah, energy_wh FROM vez.points WHERE " +
+                 tests))) {
         std::string key = f[0] + "|" + f[1] + "|" + f[2] + "|" +
                           seconds7(std::strtod(f[3].c_str(), nullptr)) + "|" +
                           seconds7(std::strtod(f[4].c_str(), nullptr));
@@ -176,15 +182,15 @@ inline Keys dbRawKeys(const PgServer& pg, long long testId) {
     return keys;
 }
 
-inline Keys dbClkKeys(const PgServer& pg, long long testId) {
+inline Keys dbClkKeys(const PgServer& pg, const std::string& tests) {
     Keys keys;
     for (const auto& f : rowsOf(
              pg.exec("lab",
                      "SELECT cycle, coalesce(step::text, '-'), coalesce(mode, '-'), duration_s, "
                      "end_voltage_v, end_current_a, esr_ohm, charge_ah, energy_wh, capacitance_f, "
                      "esr_charge_ohm, esr_discharge_ohm, leakage_current_a, coulombic_efficiency, "
-                     "energy_efficiency FROM vez.cycles WHERE test_id = " +
-                         std::to_string(testId)))) {
+                     "energy_efficiency FROM vez.cycles WHERE " +
+                         tests))) {
         std::string key =
             f[0] + "|" + f[1] + "|" + f[2] + "|" + seconds7(std::strtod(f[3].c_str(), nullptr));
         for (std::size_t k = 4; k < f.size(); ++k) key += "|" + sigText(f[k]);
@@ -204,13 +210,12 @@ struct TestTally {
     Tally raw, clk;
 };
 
-// The test's files against its rows. The rows are read first: a line the database holds was in
-// the files before and stays there, unless a restart of the workstation cut it, which is what
-// must never reach the database; lines added meanwhile are only missing.
+// The test's files against the rows of every test under its name. The rows are read first: a line
+// the database holds was in the files before and stays there, unless a restart of the workstation
+// cut it, which is what must never reach the database; lines added meanwhile are only missing.
 inline TestTally compareTest(const PgServer& pg, const std::string& name) {
-    const long long id = testIdOf(pg, name);
-    const Keys raw = id < 0 ? Keys{} : dbRawKeys(pg, id);
-    const Keys clk = id < 0 ? Keys{} : dbClkKeys(pg, id);
+    const Keys raw = dbRawKeys(pg, testsOfFile(name));
+    const Keys clk = dbClkKeys(pg, testsOfFile(name));
     return {compareKeys(fileRawKeys(name), raw), compareKeys(fileClkKeys(name), clk)};
 }
 
@@ -220,7 +225,6 @@ inline std::string describe(const Tally& t) {
            std::to_string(t.extra) + ", doubled " + std::to_string(t.doubled);
 }
 
-// Every line in the database once and equal; nothing else there.
 // The chart tiles and cycle spans the ingester keeps beside the points, against the same
 // figures taken from the points here, by SQL of their own: none missing, none left over.
 inline void expectTilesMatchPoints(const PgServer& pg) {
@@ -253,7 +257,10 @@ inline void expectTilesMatchPoints(const PgServer& pg) {
     EXPECT_EQ(wrongSpans, 0) << "cycle spans that are not what the points make";
 }
 
+// Every line in the database once and equal, under one test; nothing else there.
 inline void expectSame(const PgServer& pg, const std::string& name) {
+    EXPECT_EQ(pg.count("SELECT count(*) FROM vez.tests WHERE result_file = '" + name + "'"), 1)
+        << name << ": one test for its files";
     const TestTally t = compareTest(pg, name);
     EXPECT_GT(t.raw.inFiles, 0) << name;
     EXPECT_TRUE(t.raw.missing == 0 && t.raw.extra == 0 && t.raw.doubled == 0)

@@ -70,6 +70,7 @@ TEST_F(IngestE2e, ThreeAnalyzersThreeRecordersAndOneIngesterHoldEveryLineOnce) {
     waitCaughtUp();
     EXPECT_EQ(ingester->stop(SIGTERM), 0) << slurp(ingestLog);
     expectEveryLineOnce();
+    expectEveryEventOnce();
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.tests"), 24);
     EXPECT_EQ(pg->count("SELECT count(DISTINCT (workstation, analyzer, channel)) FROM vez.tests "
                         "WHERE analyzer LIKE 'DUR-08 127.0.0._' AND ended_at IS NULL"),
@@ -81,28 +82,48 @@ TEST_F(IngestE2e, ThreeAnalyzersThreeRecordersAndOneIngesterHoldEveryLineOnce) {
 
 // SIGKILL at ten moments drawn from a seed, each time started again at once, and the database
 // server crashed and started again once in the middle: whatever a kill or the crash cut short
-// was not committed, and the next ingester goes on from what was.
+// was not committed, and the next ingester goes on from what was. Rows grow between most kills,
+// so the kills fall while the ingester writes, not while it waits.
 TEST_F(IngestE2e, AnIngesterKilledAtTenMomentsAndTheDatabaseRestartedOnceLoseAndDoubleNothing) {
     addWorkstations(2);
     ASSERT_FALSE(HasFatalFailure());
     startIngester();
     startRecording();
     if (HasFatalFailure()) return;
+    const auto rows = [this] {
+        return pg->count(
+            "SELECT (SELECT count(*) FROM vez.points) + "
+            "(SELECT count(*) FROM vez.cycles)");
+    };
     std::mt19937 random(7);
+    std::vector<long long> rowsAtKill;
     for (int kill = 1; kill <= 10; ++kill) {
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 1200)(random)));
+        rowsAtKill.push_back(rows());
         ingester->kill();
         startIngester();
         if (kill == 5) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            // The server goes while the ingester is connected to it.
+            waitForFirstPass();
+            if (HasFatalFailure()) return;
             pg->restart();
         }
     }
+    int grew = 0;
+    std::string counts;
+    for (std::size_t k = 0; k < rowsAtKill.size(); ++k) {
+        grew += k > 0 && rowsAtKill[k] > rowsAtKill[k - 1];
+        counts += " " + std::to_string(rowsAtKill[k]);
+    }
+    std::printf("rows at the kills:%s\n", counts.c_str());
+    EXPECT_GE(2 * grew, static_cast<int>(rowsAtKill.size()) - 1)
+        << "rows grew between too few kills";
     stopRecorders();
     waitCaughtUp();
     EXPECT_EQ(ingester->stop(SIGTERM), 0);
     expectEveryLineOnce();
+    expectEveryEventOnce();
     EXPECT_NE(slurp(ingestLog).find("connecting again"), std::string::npos)
         << "the ingester saw the server go: " << slurp(ingestLog);
 }
@@ -140,6 +161,7 @@ TEST_F(IngestE2e, ARecorderKilledWhileTheIngesterRunsLeavesNoRowTheFilesDoNotHol
     waitCaughtUp();
     EXPECT_EQ(ingester->stop(SIGTERM), 0);
     expectEveryLineOnce();
+    expectEveryEventOnce();
 }
 
 }  // namespace

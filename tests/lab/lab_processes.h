@@ -19,6 +19,7 @@
 #include "e2e/sim_process.h"
 #include "file_text.h"
 #include "pg_server.h"
+#include "recording/live_state_file.h"
 #include "scratch_dir.h"
 
 namespace vez::testing {
@@ -93,7 +94,26 @@ protected:
     void startIngester() {
         std::vector<std::string> args = {"--db", pg->url()};
         for (const Workstation& w : stations) args.insert(args.end(), {"--dir", w.dir.string()});
+        reportsBefore = reports();
         ingester = std::make_unique<test::RecorderProcess>(args, ingestLog, "ingest");
+    }
+    // The status lines in the ingester's log; each connection's first comes after its first pass.
+    std::size_t reports() const {
+        const std::string said = slurp(ingestLog);
+        std::size_t n = 0;
+        for (auto at = said.find("\nfollowing "); at != std::string::npos;
+             at = said.find("\nfollowing ", at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    // Until the ingester last started has connected and made a pass over every directory.
+    void waitForFirstPass() {
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        while (reports() <= reportsBefore) {
+            ASSERT_LT(Clock::now(), until) << "the ingester made no pass: " << slurp(ingestLog);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     void stopRecorders() {
         for (Workstation& w : stations) EXPECT_EQ(w.recorder->stop(SIGINT), 0) << slurp(w.log);
@@ -107,11 +127,35 @@ protected:
         }
         return names;
     }
-    // With the recorders stopped, until the ingester has every line of the files (or gives up).
+    // Every line of every workstation's event log as a key, and every row of vez.events; a number
+    // the log holds twice (written again after a kill of its workstation) is one event.
+    Tally eventTally() const {
+        Keys files;
+        for (const Workstation& w : stations) {
+            std::istringstream log(slurp(w.dir / kEventsFileName));
+            long long last = 0;
+            for (std::string line; std::getline(log, line);) {
+                const auto e = parseEventLine(line);
+                if (!e || e->number <= last) continue;
+                last = e->number;
+                ++files[e->at + "|" + std::to_string(e->channel) + "|" + e->kind + "|" + e->detail];
+            }
+        }
+        Keys db;
+        for (const auto& f : rowsOf(pg->exec(
+                 "lab",
+                 "SELECT to_char(at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+                 "coalesce(channel, 0), kind, detail FROM vez.events"))) {
+            ++db[f[0] + "|" + f[1] + "|" + f[2] + "|" + f[3]];
+        }
+        return compareKeys(files, db);
+    }
+    // With the recorders stopped, until the ingester has every line of the files and every event
+    // (or gives up).
     void waitCaughtUp() {
         const auto until = Clock::now() + std::chrono::seconds(90);
         while (Clock::now() < until) {
-            bool all = true;
+            bool all = eventTally().missing == 0;
             for (const std::string& name : testNames()) {
                 const TestTally t = compareTest(*pg, name);
                 all = all && t.raw.missing == 0 && t.clk.missing == 0;
@@ -130,14 +174,38 @@ protected:
                 << when << ": " << name << " CLK: " << describe(t.clk);
         }
     }
+    // Each test once, under one id, every line of its files once; and no row in the database
+    // beyond them, whatever test it is under.
     void expectEveryLineOnce() {
-        long lines = 0;
+        long lines = 0, rawRows = 0, clkRows = 0;
         for (const std::string& name : testNames()) {
             expectSame(*pg, name);
-            lines += compareTest(*pg, name).raw.inFiles;
+            const TestTally t = compareTest(*pg, name);
+            lines += t.raw.inFiles;
+            rawRows += t.raw.inDatabase;
+            clkRows += t.clk.inDatabase;
         }
+        EXPECT_EQ(pg->count("SELECT count(*) FROM vez.tests"),
+                  static_cast<long long>(testNames().size()));
+        EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points"), rawRows)
+            << "points of no test's files";
+        EXPECT_EQ(pg->count("SELECT count(*) FROM vez.cycles"), clkRows)
+            << "CLK rows of no test's files";
         std::printf("%zu tests, %ld RAW lines in the database once each\n", testNames().size(),
                     lines);
+    }
+    // Every event of the logs once, and each test's start once.
+    void expectEveryEventOnce() {
+        const Tally t = eventTally();
+        EXPECT_TRUE(t.inFiles > 0 && t.missing == 0 && t.extra == 0 && t.doubled == 0)
+            << "events: " << describe(t);
+        for (const std::string& name : testNames()) {
+            EXPECT_EQ(pg->count("SELECT count(*) FROM vez.events WHERE kind = 'test_started' AND "
+                                "detail = '" +
+                                name + "'"),
+                      1)
+                << name;
+        }
     }
 
     ScratchDir scratch;
@@ -145,6 +213,7 @@ protected:
     std::vector<Workstation> stations;
     std::unique_ptr<test::RecorderProcess> ingester;
     std::string ingestLog = scratch.file("ingest.log");
+    std::size_t reportsBefore = 0;
 };
 
 }  // namespace vez::testing

@@ -424,7 +424,11 @@ test('events: newest first, "Показать ещё" brings older ones', { time
       await page.click('#events-more');
       await page.waitForFunction(() => Number(document.body.dataset.pages) >= 2, { timeout: WAIT });
       const ids = await page.$$eval('tr.event-row', (trs) => trs.map((tr) => Number(tr.dataset.eventId)));
-      assert.deepEqual(ids, rows.slice(0, ids.length).map((r) => r.id), 'the second page does not follow the first');
+      // The lab writes events all the while, so the pages are held against one read of the newest
+      // events up to the first shown: those are settled (one ingester writes them in order).
+      const settled = await apiGet(page, '/api/events?limit=4&before=' + (ids[0] + 1));
+      assert.equal(settled.status, 200, '/api/events answered ' + settled.status);
+      assert.deepEqual(ids, settled.body.events.map((e) => e.event_id), 'the second page does not follow the first');
       assert.ok(ids.length === 4 || (ids.length === 3 && rows.length === 3), 'after "Показать ещё" ' + ids.length + ' events are listed');
       assertNoProblems(problems, 'events, second page');
     }
