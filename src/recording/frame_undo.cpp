@@ -77,15 +77,18 @@ void cutBackOrOwe(Station& station, const std::string& path, std::intmax_t size)
     if (!restoreFile(path, size)) station.views.pendingCuts.emplace_back(path, size);
 }
 
+void beginFrame(Station& station) {
+    FrameUndo& undo = station.views.frameUndo;
+    if (undo.open) return;
+    undo.open = true;
+    undo.writeFailed = false;
+    undo.refused = !settlePendingCuts(station);
+    undo.ackFrameNumber = station.device.ackFrameNumber;
+}
+
 void keepBeforeFrame(Station& station, int channel) {
     FrameUndo& undo = station.views.frameUndo;
-    if (!undo.open) {
-        undo.open = true;
-        undo.writeFailed = false;
-        undo.refused = !settlePendingCuts(station);
-        undo.ackFrameNumber = station.device.ackFrameNumber;
-    }
-    if (undo.refused) return;
+    if (!undo.open || undo.refused) return;
     auto& kept = undo.channels[static_cast<std::size_t>(channel)];
     if (kept) return;
     const auto c = static_cast<std::size_t>(channel);

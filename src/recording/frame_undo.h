@@ -8,9 +8,10 @@
 
 namespace vez {
 
-// Before a point changes channel `channel`: keeps the channel as it was at the frame's start.
-// At a frame's first point, cuts owed by an earlier undo are made; while any is still owed the
+// At a frame's first point: cuts owed by an earlier undo are made; while any is still owed the
 // frame is refused (frameUndo.refused): nothing of it is taken and nothing acknowledged.
+void beginFrame(Station& station);
+// Before a point changes channel `channel`: keeps the channel as it was at the frame's start.
 void keepBeforeFrame(Station& station, int channel);
 // Before a new cycle moves the channel's view to its previous-cycle view.
 void keepBeforeCycleMove(Station& station, int channel);

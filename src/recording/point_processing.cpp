@@ -62,17 +62,20 @@ double lineCurrent(const Station& station, const MeasuredPoint& p) {
 // that form, so that after a restart a frame the analyzer sends again still matches.
 double asStored(double value) { return parseNumber(formatSettingsReal(value)).value_or(value); }
 
-bool ring(ChannelRecording& rec, const MeasuredPoint& p) {
-    const RecentPoint point{p.cycle,          p.stepIndex,         p.mode,
-                            asStored(p.time), asStored(p.esr),     asStored(p.voltage),
-                            asStored(p.current)};
-    if (std::find(rec.recentPoints.begin(), rec.recentPoints.end(), point) !=
-        rec.recentPoints.end()) {
-        return false;
-    }
+RecentPoint recentPoint(const MeasuredPoint& p) {
+    return {p.cycle,          p.stepIndex,         p.mode,
+            asStored(p.time), asStored(p.esr),     asStored(p.voltage),
+            asStored(p.current)};
+}
+
+bool taken(const ChannelRecording& rec, const RecentPoint& point) {
+    return std::find(rec.recentPoints.begin(), rec.recentPoints.end(), point) !=
+           rec.recentPoints.end();
+}
+
+void remember(ChannelRecording& rec, const RecentPoint& point) {
     rec.recentPoints[static_cast<std::size_t>(rec.recentIndex)] = point;
     rec.recentIndex = (rec.recentIndex + 1) % kRecentPoints;
-    return true;
 }
 
 int saveEveryN(int index) {
@@ -132,15 +135,20 @@ std::string rawPartSuffix(std::uint32_t cycle) {
 void processMeasuredPoint(Station& station, const MeasuredPoint& p) {
     const int c = p.channel % kChannels;
     const auto ci = static_cast<std::size_t>(c);
-    keepBeforeFrame(station, c);
+    beginFrame(station);
     if (station.views.frameUndo.refused) return;
     DeviceState& device = station.device;
     ChannelRecording& rec = station.recording[ci];
     const TestProgram& program = station.programSet.programs[ci];
-    if (program.rawFileName.empty() || !ring(rec, p)) {
+    // A point already taken over (every point of a frame's further copies) changes nothing
+    // and touches no file: a slow disk must not make the copies cost what new points do.
+    const RecentPoint point = recentPoint(p);
+    if (program.rawFileName.empty() || taken(rec, point)) {
         device.ackFrameNumber = device.decodingFrameNumber;
         return;
     }
+    keepBeforeFrame(station, c);
+    remember(rec, point);
     const std::uint32_t previousCycle = rec.lastCycle;
     rec.lastCycle = p.cycle;
     const long long jump = static_cast<long long>(p.cycle) - previousCycle;

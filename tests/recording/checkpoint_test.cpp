@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,33 @@ TEST_F(CheckpointTest, ACheckpointThatCannotBeWrittenLeavesTheFrameUnacknowledge
     feedFrame(frames[1]);
     EXPECT_EQ(station.device.ackFrameNumber, acknowledged + 1);
     EXPECT_NE(fileBytes("run/cell-00000001.txt"), rawBefore);
+}
+
+// The analyzer repeats a frame until it hears of it, and a slow disk lets copies pile up: a
+// copy whose points were all taken is acknowledged without committing the checkpoint again.
+TEST_F(CheckpointTest, ACopyOfATakenFrameIsAcknowledgedWithoutANewCommit) {
+    startIn("run");
+    const auto frames = testFrames();
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat((settingsDir / kCheckpointFileName).c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    station.device.decodingFrameNumber = 7;
+    feedFrame(frames[0]);
+    const auto committed = inode();
+    ASSERT_NE(committed, 0u);
+    const auto raw = fileBytes("run/cell-00000001.txt");
+    for (int copy = 0; copy < 3; ++copy) {
+        station.device.ackFrameNumber = 0;
+        feedFrame(frames[0]);
+        EXPECT_EQ(station.device.ackFrameNumber, 7);
+        EXPECT_EQ(inode(), committed) << "copy " << copy;
+    }
+    EXPECT_EQ(fileBytes("run/cell-00000001.txt"), raw);
+    station.device.decodingFrameNumber = 8;
+    feedFrame(frames[1]);
+    EXPECT_EQ(station.device.ackFrameNumber, 8);
+    EXPECT_NE(inode(), committed) << "a frame with new points is committed";
 }
 
 }  // namespace
