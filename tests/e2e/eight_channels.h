@@ -28,6 +28,7 @@ namespace vez::test::eight {
 namespace fs = std::filesystem;
 
 inline constexpr std::uint32_t kCycles = 9999998;
+inline constexpr std::size_t kRecordsPerFrame = 33;
 
 // Each channel's cell, program, data period and save rule (every cycle, every n-th, the
 // logarithmic series).
@@ -126,8 +127,8 @@ struct Tally {
 };
 
 // The RAW lines of a channel against the points the save rule keeps, in order. Points at
-// the end that were not yet taken when the recorder stopped are pending, not lost. How many
-// of the kept points the lines reached.
+// the end that the lines do not reach are pending here; the caller holds them against what
+// the analyzer let go of. How many of the kept points the lines reached.
 inline std::size_t compareRaw(const std::vector<RawPoint>& raw,
                        const std::vector<sim::MeasuredPoint>& kept,
                        const CurrentScales& scales, Tally& tally) {
@@ -189,6 +190,7 @@ inline Tally checkAgainstTruth(const fs::path& results, const TruthRecord& truth
                                const std::array<ChannelSetup, kChannels>& setups,
                                std::optional<double> caughtUpAt, int& stepsCompared) {
     Tally total;
+    EXPECT_GT(truth.released, 0u) << "the simulator wrote no release to its truth file";
     for (int c = 0; c < kChannels; ++c) {
         const ChannelPlan& plan = kPlans[static_cast<std::size_t>(c)];
         const ChannelSetup& setup = setups[static_cast<std::size_t>(c)];
@@ -198,17 +200,30 @@ inline Tally checkAgainstTruth(const fs::path& results, const TruthRecord& truth
         };
         std::vector<sim::MeasuredPoint> all, kept;
         std::vector<long> keptAt;  // each kept point's index in `all`
-        for (const sim::MeasuredPoint& p : truth.points) {
+        std::size_t keptReleased = 0;  // of them, acknowledged to the analyzer
+        for (std::size_t k = 0; k < truth.points.size(); ++k) {
+            const sim::MeasuredPoint& p = truth.points[k];
             if (p.channel != c) continue;
             all.push_back(p);
             if (saved(p.cycle)) {
                 kept.push_back(p);
                 keptAt.push_back(static_cast<long>(all.size()) - 1);
+                if (k < truth.released) ++keptReleased;
             }
         }
         const auto raw = readRawParts(results, name, 0);
         Tally tally;
         const std::size_t reached = compareRaw(raw, kept, setup.scales, tally);
+        // What the analyzer let go of is gone from it: every such point must be in the files.
+        // Beyond it the files may hold one frame at most, made durable but not yet
+        // acknowledged when the recorder stopped (the analyzer sends it again).
+        if (reached < keptReleased) {
+            tally.lost += static_cast<long>(keptReleased - reached);
+            ADD_FAILURE() << name << ": " << keptReleased - reached
+                          << " points acknowledged to the analyzer are not in the files";
+        }
+        EXPECT_LE(reached, keptReleased + kRecordsPerFrame)
+            << name << ": more points in the files than the analyzer handed over";
         const long taken = reached > 0 ? keptAt[reached - 1] : -1;
         const ClkTally clk = compareClkWithTruth(
             results / (name + "-CLK.txt"), all, setup.scales, taken, setup.clkPerStep, saved);

@@ -16,6 +16,8 @@ namespace vez::test {
 struct TruthRecord {
     std::vector<sim::MeasuredPoint> points;
     std::vector<sim::StepTotals> steps;
+    // How many of `points`, from the first, the workstation acknowledged.
+    std::size_t released = 0;
 };
 
 inline TruthRecord readTruthFile(const std::filesystem::path& path) {
@@ -23,8 +25,13 @@ inline TruthRecord readTruthFile(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() < 2 || (line[0] != 'P' && line[0] != 'S')) continue;
+        if (line.size() < 2) continue;
         std::istringstream s(line.substr(2));
+        if (line[0] == 'R') {
+            s >> t.released;
+            continue;
+        }
+        if (line[0] != 'P' && line[0] != 'S') continue;
         int channel = 0, step = 0, mode = 0, range = 0;
         if (line[0] == 'P') {
             sim::MeasuredPoint p;

@@ -102,13 +102,27 @@ TEST_F(DeviceTest, MemoryFlagsAndWaitingCountFollowTheMemory) {
     EXPECT_EQ(f[7] & 1, 1);  // the option flag
 }
 
+// The truth sink hears of a release only when a frame really leaves the memory.
+struct Releases : PointSink {
+    std::vector<std::uint64_t> ends;
+    void store(const MeasuredPoint&) override {}
+    void stepEnded(const StepTotals&) override {}
+    void released(std::uint64_t end) override { ends.push_back(end); }
+};
+
 TEST_F(DeviceTest, AcknowledgePacketsReleaseTheFrameInFlight) {
+    Releases truth;
+    device.setTruth(&truth);
     receive(test::startPacket(1));
     device.advanceTo(153 * 40);
     const std::uint16_t number = test::le16(device.nextRecordTransmission()->data() + 500);
+    receive(test::acknowledge(number + 1));  // not the frame in flight
+    EXPECT_TRUE(truth.ends.empty());
     receive(test::acknowledge(number));
+    receive(test::acknowledge(number));  // again: nothing more leaves
     EXPECT_EQ(device.memory().size(), 41u - 33u);
-    EXPECT_EQ(device.statusFrame()[108], 2);  // packets taken: program and acknowledge
+    EXPECT_EQ(truth.ends, std::vector<std::uint64_t>{33});
+    EXPECT_EQ(device.statusFrame()[108], 4);  // packets taken: program and three acknowledges
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ public:
     virtual void stepEnded(const StepTotals& totals) = 0;
     // After stepEnded, by engines whose object ages; sinks that keep no record of it need not.
     virtual void cellAged(const CellCondition&) {}
+    // The workstation acknowledged a frame: every record stored before the `end`-th (counting
+    // every record the device ever stored) left its memory. Only the device reports it.
+    virtual void released(std::uint64_t /*end*/) {}
 };
 
 class ChannelEngine {

@@ -22,7 +22,9 @@ void Device::advanceTo(Ticks now) {
 void Device::receive(const PacketHeader& header, const std::uint8_t* packet) {
     ++packetsTaken_;
     if (header.kind == PacketKind::Acknowledge) {
+        const std::uint64_t before = memory_.oldest();
         handover_.acknowledge(header.value);
+        if (truth_ && memory_.oldest() != before) truth_->released(memory_.oldest());
         return;
     }
     if (header.channelNumber == 0 || header.channelNumber > channelCount()) return;

@@ -14,7 +14,8 @@ TruthFile::TruthFile(const std::string& path) : out_(path, std::ios::trunc) {
     out_ << "# P channel cycle step mode time_s U_V I_A ESR_ohm range\n"
             "# S channel cycle step duration_s Q_Ah E_Wh\n"
             "# A channel cycle step capacity_Ah R0_ohm cycles days loss_cycling loss_calendar "
-            "loss_knee\n";
+            "loss_knee\n"
+            "# R points_released (the first that many P lines left the memory, acknowledged)\n";
 }
 
 void TruthFile::store(const MeasuredPoint& p) {
@@ -33,5 +34,7 @@ void TruthFile::cellAged(const CellCondition& c) {
          << c.capacityAh << ' ' << c.seriesOhms << ' ' << c.equivalentCycles << ' ' << c.days
          << ' ' << c.cyclingLoss << ' ' << c.calendarLoss << ' ' << c.kneeLoss << '\n';
 }
+
+void TruthFile::released(std::uint64_t end) { out_ << "R " << end << '\n'; }
 
 }  // namespace vez::sim

@@ -21,6 +21,8 @@ public:
     void stepEnded(const StepTotals& totals) override;
     // "A channel cycle step capacity_Ah R0_ohm cycles days loss_cycling loss_calendar loss_knee"
     void cellAged(const CellCondition& condition) override;
+    // "R end": the points of the first `end` P lines were acknowledged and released.
+    void released(std::uint64_t end) override;
 
 private:
     std::ofstream out_;
