@@ -14,15 +14,20 @@ Commands, one per line on standard input:
                 durable, its checkpoint not yet)
   arm ops K     cut right after the K-th call that changes anything
   cut           cut now
-  reset         power back: what was durable is what there is
+  reset         power back: what was durable, and a random prefix of each file's unsynced
+                appended bytes, is what there is
+  report        print "report" and the calls counted per kind since the last arm, and
+                "idle S" with the seconds since the last call
   quit          unmount and exit
 It prints "ready" once mounted and "cut" when a cut happens.
 
-Usage: power_cut_fs.py MOUNTPOINT
+Usage: power_cut_fs.py MOUNTPOINT [SEED]
 """
 
+import collections
 import errno
 import os
+import random
 import stat
 import sys
 import threading
@@ -51,20 +56,38 @@ class Node:
 
 
 class PowerCutFs(Operations):
-    def __init__(self):
+    def __init__(self, seed):
         self.mutex = threading.RLock()
         self.root = Node(stat.S_IFDIR | 0o755)
         self.handles = {}  # fh -> (node, append)
         self.next_fh = 1
         self.dead = False
         self.armed = None  # (kind, remaining)
+        self.random = random.Random(seed)
+        # What a test asks when a cut is late: which calls came since it was armed, and when
+        # the last one came.
+        self.calls = collections.Counter()
+        self.last_call = time.monotonic()
+
+    def __call__(self, op, *args):
+        with self.mutex:
+            self.calls[op] += 1
+            self.last_call = time.monotonic()
+        return super().__call__(op, *args)
 
     # Power.
     def arm(self, kind, count):
         with self.mutex:
             self.armed = [kind, count]
+            self.calls.clear()
+
+    def report(self):
+        with self.mutex:
+            kinds = " ".join(f"{op}={n}" for op, n in sorted(self.calls.items()))
+            return f"report {kinds}\nidle {time.monotonic() - self.last_call:.1f}"
 
     def count(self, kind):
+        self.calls[kind] += 1
         if self.armed and self.armed[0] == kind:
             self.armed[1] -= 1
             if self.armed[1] <= 0:
@@ -80,11 +103,20 @@ class PowerCutFs(Operations):
                     if child.is_dir():
                         restore(child)
                     else:
-                        child.data = bytearray(child.durable_data)
+                        child.data = bytearray(child.durable_data + self.torn_tail(child))
             restore(self.root)
             self.handles.clear()
             self.armed = None
             self.dead = False
+
+    def torn_tail(self, node):
+        # Blocks written after the last sync may or may not have reached the disk; of bytes
+        # appended, a prefix survives. A file rewritten since keeps only its durable data.
+        durable = node.durable_data
+        if len(node.data) <= len(durable) or node.data[:len(durable)] != durable:
+            return b""
+        tail = node.data[len(durable):]
+        return bytes(tail[:self.random.randint(0, len(tail))])
 
     def alive(self):
         if self.dead:
@@ -292,6 +324,8 @@ def commands(fs, mountpoint):
         elif words == ["reset"]:
             fs.reset()
             print("reset", flush=True)
+        elif words == ["report"]:
+            print(fs.report(), flush=True)
         elif words == ["quit"]:
             break
     os.system("fusermount -u " + mountpoint + " 2>/dev/null || umount " + mountpoint)
@@ -299,16 +333,14 @@ def commands(fs, mountpoint):
 
 def main():
     mountpoint = sys.argv[1]
-    fs = PowerCutFs()
+    fs = PowerCutFs(int(sys.argv[2]) if len(sys.argv) > 2 else 1)
     threading.Thread(target=commands, args=(fs, mountpoint), daemon=True).start()
 
     def announce():
-        # Ready once the mount answers.
-        for _ in range(200):
-            if os.path.ismount(mountpoint):
-                print("ready", flush=True)
-                return
+        # Ready once the mount answers, however long the machine takes; the test gives up.
+        while not os.path.ismount(mountpoint):
             time.sleep(0.02)
+        print("ready", flush=True)
     threading.Thread(target=announce, daemon=True).start()
     FUSE(fs, mountpoint, foreground=True, nothreads=False, direct_io=True, use_ino=True,
          attr_timeout=0, entry_timeout=0, negative_timeout=0)

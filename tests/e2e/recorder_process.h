@@ -54,14 +54,23 @@ public:
         }
         return 0;
     }
+    pid_t pid() const { return pid_; }
+    // Whether it still runs; once it has ended, it is not waited for again.
+    bool running() {
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+        return pid_ > 0;
+    }
     // SIGKILL: nothing is flushed or saved.
     void kill() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        if (running()) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
         pid_ = 0;
     }
     // SIGINT (Ctrl-C) or SIGTERM (systemd); the exit status.
     int stop(int signal = SIGINT) {
+        if (pid_ <= 0) return -1;
         ::kill(pid_, signal);
         int status = 0;
         ::waitpid(pid_, &status, 0);
