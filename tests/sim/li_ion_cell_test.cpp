@@ -85,6 +85,7 @@ TEST(LiIonCell, ResistanceDependsOnTheStateOfCharge) {
     for (double amps : {-1.0, 1.0}) {
         SCOPED_TRACE(amps);
         EXPECT_GT(pulseOhms(0.05, amps), 1.3 * pulseOhms(0.5, amps));
+        EXPECT_LE(pulseOhms(0.05, amps), 4 * pulseOhms(0.5, amps));
         EXPECT_GT(pulseOhms(0.98, amps), pulseOhms(0.5, amps));
     }
 }

@@ -50,6 +50,7 @@ TEST(NiMHCell, MinusDuEndsAFastChargeAndNeverASlowOne) {
             fall = std::max(fall, peak - p.voltage);
         }
         EXPECT_GT(peak, 1.38);
+        EXPECT_LE(peak, 1.55);  // an AA NiMH cell at 1C peaks near 1.5 V, never far above
         if (c.detected) {
             EXPECT_LT(r.steps[0].seconds, c.hours * 3600 - 60);
             EXPECT_GE(r.steps[0].chargeAh / capacity, 1.02);
@@ -75,6 +76,7 @@ TEST(NiMHCell, AChargedCellLosesAFifthAMonthAtRest) {
     };
     const double fresh = afterRest(0);
     EXPECT_GT(fresh, 0.9 * p.capacityAh);
+    EXPECT_LE(fresh, 1.05 * p.capacityAh);
     const double week = 1 - afterRest(7) / fresh, month = 1 - afterRest(30) / fresh;
     EXPECT_GT(month, 0.12);
     EXPECT_LT(month, 0.30);

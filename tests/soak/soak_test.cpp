@@ -174,6 +174,10 @@ TEST_F(Soak, EightChannelsThroughEveryFaultLoseDuplicateAndCorruptNothing) {
     }
     EXPECT_GT(kills, 0);
     EXPECT_GT(outages, 0);
+    // An outage that never met a write proves nothing: at least one blocked writing, and
+    // writing resumed once the directory was back.
+    EXPECT_NE(slurp(log_).find("Запись результатов возобновлена"), std::string::npos)
+        << "no outage of the result directory blocked writing";
     EXPECT_GT(stepsCompared, 20);
     EXPECT_GT(total.clkLines, 50);
     EXPECT_GT(total.points, seconds * 100);
