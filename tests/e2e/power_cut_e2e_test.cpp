@@ -21,6 +21,7 @@
 
 #include "core/durable_io.h"
 #include "eight_channels.h"
+#include "env_number.h"
 #include "file_text.h"
 #include "recording/live_state_file.h"
 #include "recorder_process.h"
@@ -32,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test::eight;
+using testing::envNumber;
 using testing::slurp;
 using Clock = std::chrono::steady_clock;
 
@@ -235,8 +237,8 @@ TEST(PowerCut, EveryPointTheAnalyzerStoredIsRecordedOnceThroughCutsAtAnyMoment) 
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    constexpr int kCuts = 24;
-    for (int i = 0; i < kCuts; ++i) {
+    const long cuts = envNumber("VEZ_POWER_CUTS", 24);
+    for (long i = 0; i < cuts; ++i) {
         const char* kinds[] = {"commit", "data", "ops"};
         const std::string kind = kinds[i % 3];
         const int k = kind == "commit" ? pick(1, 25) : kind == "data" ? pick(1, 60) : pick(1, 80);
@@ -266,10 +268,10 @@ TEST(PowerCut, EveryPointTheAnalyzerStoredIsRecordedOnceThroughCutsAtAnyMoment) 
     const Tally total = checkAgainstTruth(results, test::readTruthFile(truthPath), setups,
                                           std::nullopt, stepsCompared);
     const std::string said = slurp(log);
-    std::printf("power cuts: %d; %ld points, %ld CLK lines; lost %ld, duplicated %ld, corrupted "
+    std::printf("power cuts: %ld; %ld points, %ld CLK lines; lost %ld, duplicated %ld, corrupted "
                 "%ld, CLK lines missing %ld, CLK figures wrong %ld; lines cut after a "
                 "checkpoint at %ld restarts\n",
-                kCuts, total.points, total.clkLines, total.lost, total.duplicated, total.corrupted,
+                cuts, total.points, total.clkLines, total.lost, total.duplicated, total.corrupted,
                 total.clkMissing, total.clkWrong,
                 occurrences(said, "отрезано строк, записанных после контрольной точки"));
     EXPECT_EQ(total.lost, 0);

@@ -22,6 +22,7 @@
 #include "recording/live_state_file.h"
 #include "e2e/recorder_process.h"
 #include "e2e/sim_process.h"
+#include "env_number.h"
 #include "file_text.h"
 
 namespace vez {
@@ -30,14 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace test::eight;
+using testing::envNumber;
 using testing::slurp;
 
 constexpr double kSpeed = 300;
 constexpr int kWarmUpSeconds = 15;
-long envNumber(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    return text ? std::strtol(text, nullptr, 10) : fallback;
-}
 
 class Soak : public ::testing::Test {
 protected:
