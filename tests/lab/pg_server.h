@@ -158,19 +158,20 @@ private:
         const std::string recipe = quoted(bin_ / "initdb") + " -D " + quoted(data) +
                                    " -U postgres --pwfile=" + quoted(pwfile) +
                                    " -A scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync";
+        const std::string lab = "CREATE DATABASE lab";
         const FileLock lock(dir.string() + ".lock");
         std::ifstream in(made);
         const std::string was{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (was == recipe) return data;
+        if (was == recipe + "\n" + lab) return data;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::ofstream(pwfile) << kPassword << "\n";
         if (::geteuid() == 0) run("chown -R postgres:postgres " + quoted(dir));
         run(asServer(recipe + " >" + quoted(dir / "initdb.log") + " 2>&1"));
-        run(asServer("echo 'CREATE DATABASE lab' | " + quoted(bin_ / "postgres") + " --single -D " +
+        run(asServer("echo '" + lab + "' | " + quoted(bin_ / "postgres") + " --single -D " +
                      quoted(data) + " -c fsync=off postgres >" + quoted(dir / "single.log") +
                      " 2>&1"));
-        std::ofstream(made) << recipe;
+        std::ofstream(made) << recipe << "\n" << lab;
         return data;
     }
 
