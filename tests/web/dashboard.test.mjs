@@ -360,12 +360,17 @@ test('test page: U and I drawn, points asked again on zoom and pan, CSV files', 
         { timeout: WAIT });
       const cyc = await page.evaluate(() => ({
         canvases: document.querySelectorAll('.cycle-charts canvas').length,
-        boxes: document.querySelectorAll('#dqdv-cycles input[type=checkbox]').length,
+        offered: [...document.querySelectorAll('#dqdv-cycles input[type=checkbox]')].map((b) => Number(b.value)),
         checked: [...document.querySelectorAll('#dqdv-cycles input[type=checkbox]:checked')].map((b) => Number(b.value)),
       }));
       assert.equal(cyc.canvases, 3, 'the figures by cycle have ' + cyc.canvases + ' charts');
-      assert.equal(cyc.boxes, info.cycles.length, 'dQ/dV offers ' + cyc.boxes + ' cycles of ' + info.cycles.length);
-      const c = info.cycles;
+      // The lab runs on: the page read the test after this test did, and a cycle may have ended
+      // in between. What it offers lies between that read and one made now.
+      const now = (await apiGet(page, '/api/tests/' + id)).body.cycles;
+      const c = cyc.offered;
+      assert.ok(c.length >= info.cycles.length && c.length <= now.length,
+        'dQ/dV offers ' + c.length + ' cycles; the test had ' + info.cycles.length + ', now ' + now.length);
+      assert.deepEqual(c, now.slice(0, c.length), 'the cycles dQ/dV offers');
       const expected = [...new Set([c[0], c[Math.floor((c.length - 1) / 2)], c[c.length - 1]])].sort((a, b) => a - b);
       assert.deepEqual(cyc.checked, expected, 'the dQ/dV cycles chosen at first');
     }
