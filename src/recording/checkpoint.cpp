@@ -259,18 +259,12 @@ bool writeCheckpoint(Station& station, const ChannelMask& changed) {
     if (station.app.settingsDir.empty()) return true;
     std::array<std::string, kChannels> fresh;
     std::string file = std::string(kHeader) + "\n";
-    bool same = true;
     for (int c = 0; c < kChannels; ++c) {
         const auto ci = static_cast<std::size_t>(c);
         const std::string& kept = station.recording[ci].checkpoint;
         if (changed[ci] || kept.empty()) fresh[ci] = describe(station, c);
-        same = same && !kept.empty() && (fresh[ci].empty() || fresh[ci] == kept);
         file += fresh[ci].empty() ? kept : fresh[ci];
     }
-    // The analyzer repeats a frame until it hears of it; every copy after the first finds its
-    // points taken and changes nothing. What the disk already holds is not committed again:
-    // three syncs a copy would let copies queue faster than a slow disk commits them.
-    if (same) return true;
     bool& failing = station.views.checkpointFailing;
     const std::string& dir = station.app.settingsDir;
     if (!writeFileAtomically(checkpointPath(dir), file, station.app.syncWrites)) {

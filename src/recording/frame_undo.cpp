@@ -1,5 +1,6 @@
 #include "recording/frame_undo.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "recording/checkpoint.h"
@@ -139,6 +140,13 @@ void finishFrame(Station& station) {
     }
     ChannelMask changed{};
     for (std::size_t c = 0; c < kChannels; ++c) changed[c] = undo.channels[c].has_value();
+    // A frame that took no point (every further copy of a frame the analyzer repeats until it
+    // hears of it) wrote nothing: there is nothing to commit, and no write to tell of. Three
+    // syncs a copy would let copies queue faster than a slow disk commits them.
+    if (std::none_of(changed.begin(), changed.end(), [](bool c) { return c; })) {
+        undo = FrameUndo{};
+        return;
+    }
     if (!undo.writeFailed && !writeCheckpoint(station, changed)) undo.writeFailed = true;
     if (undo.writeFailed) {
         for (int c = 0; c < kChannels; ++c) {

@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test::eight;
 using testing::envNumber;
+using testing::occurrences;
 using testing::slurp;
 using Clock = std::chrono::steady_clock;
 
@@ -153,12 +154,6 @@ std::string lastLines(const std::string& text, int n) {
     std::size_t at = text.size();
     for (int k = 0; k <= n && at != std::string::npos && at > 0; ++k) at = text.rfind('\n', at - 1);
     return at == std::string::npos ? text : text.substr(at + 1);
-}
-
-long occurrences(const std::string& text, const std::string& what) {
-    long n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 std::string describe(const DiskCalls& d) {

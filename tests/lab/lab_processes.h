@@ -98,15 +98,7 @@ protected:
         ingester = std::make_unique<test::RecorderProcess>(args, ingestLog, "ingest");
     }
     // The status lines in the ingester's log; each connection's first comes after its first pass.
-    std::size_t reports() const {
-        const std::string said = slurp(ingestLog);
-        std::size_t n = 0;
-        for (auto at = said.find("\nfollowing "); at != std::string::npos;
-             at = said.find("\nfollowing ", at + 1)) {
-            ++n;
-        }
-        return n;
-    }
+    long reports() const { return occurrences(slurp(ingestLog), "\nfollowing "); }
     // Until the ingester last started has connected and made a pass over every directory.
     void waitForFirstPass() {
         const auto until = Clock::now() + std::chrono::seconds(60);
@@ -213,7 +205,7 @@ protected:
     std::vector<Workstation> stations;
     std::unique_ptr<test::RecorderProcess> ingester;
     std::string ingestLog = scratch.file("ingest.log");
-    std::size_t reportsBefore = 0;
+    long reportsBefore = 0;
 };
 
 }  // namespace vez::testing
