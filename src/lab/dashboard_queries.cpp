@@ -91,43 +91,7 @@ std::string likePattern(const std::string& part) {
     return out + "%";
 }
 
-std::optional<std::string> dateParam(const QueryParam& param, const std::string& name) {
-    const auto text = param(name);
-    if (!text || text->empty()) return std::nullopt;
-    const std::string& d = *text;
-    const bool shape = d.size() == 10 && d[4] == '-' && d[7] == '-' &&
-                       std::all_of(d.begin(), d.end(), [](char c) {
-                           return (c >= '0' && c <= '9') || c == '-';
-                       });
-    const auto month = shape ? parseInteger(d.substr(5, 2)) : std::nullopt;
-    const auto day = shape ? parseInteger(d.substr(8, 2)) : std::nullopt;
-    if (!month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) {
-        throw BadRequest("«" + name + "»: дата ГГГГ-ММ-ДД, а не «" + d + "»");
-    }
-    return d;
-}
-
 }  // namespace
-
-long long integerParam(const QueryParam& param, const std::string& name, long long fallback,
-                       long long low, long long high) {
-    const auto text = param(name);
-    if (!text || text->empty()) return fallback;
-    const auto v = parseInteger(*text);
-    if (!v || *v < low || *v > high) {
-        throw BadRequest("«" + name + "»: целое от " + std::to_string(low) + " до " +
-                         std::to_string(high) + ", а не «" + *text + "»");
-    }
-    return *v;
-}
-
-std::optional<double> realParam(const QueryParam& param, const std::string& name) {
-    const auto text = param(name);
-    if (!text || text->empty()) return std::nullopt;
-    const auto v = parseNumber(*text);
-    if (!v) throw BadRequest("«" + name + "»: число, а не «" + *text + "»");
-    return v;
-}
 
 json overview(Pg& db) {
     const PgResult r = db.exec(
@@ -170,37 +134,36 @@ json overview(Pg& db) {
     return out;
 }
 
-json findTests(Pg& db, const QueryParam& param) {
+json findTests(Pg& db, const TestSearch& search) {
     std::string where = "true";
     Params p;
     int n = 0;
     const auto bind = [&](const std::string& condition) {
         where += " AND " + condition + std::to_string(++n);
     };
-    if (const auto object = param("object"); object && !object->empty()) {
+    if (!search.object.empty()) {
         bind("t.object_name COLLATE \"und-x-icu\" ILIKE $");
-        p.text(likePattern(*object));
+        p.text(likePattern(search.object));
     }
-    if (const auto analyzer = param("analyzer"); analyzer && !analyzer->empty()) {
+    if (!search.analyzer.empty()) {
         bind("t.analyzer COLLATE \"und-x-icu\" ILIKE $");
-        p.text(likePattern(*analyzer));
+        p.text(likePattern(search.analyzer));
     }
-    if (const long long channel = integerParam(param, "channel", 0, 1, 8)) {
+    if (search.channel != 0) {
         bind("t.channel = $");
-        p.integer(channel);
+        p.integer(search.channel);
     }
-    if (const auto from = dateParam(param, "from")) {
+    if (search.from) {
         bind("t.started_at >= $");
         where += "::date";
-        p.text(*from);
+        p.text(*search.from);
     }
-    if (const auto to = dateParam(param, "to")) {
+    if (search.to) {
         bind("t.started_at < 1 + $");
         where += "::date";
-        p.text(*to);
+        p.text(*search.to);
     }
-    const long long limit = integerParam(param, "limit", 100, 1, 1000);
-    const long long offset = integerParam(param, "offset", 0, 0, 1LL << 40);
+    const long long limit = search.limit, offset = search.offset;
     const std::string page = " LIMIT " + std::to_string(limit) + " OFFSET " + std::to_string(offset);
     const PgResult rows = db.exec("SELECT " + testColumns() + " FROM vez.tests t WHERE " + where +
                                       " ORDER BY t.ended_at IS NOT NULL, t.started_at DESC NULLS "
@@ -241,15 +204,13 @@ std::optional<json> testDetail(Pg& db, long long testId) {
     return out;
 }
 
-json labEvents(Pg& db, const QueryParam& param) {
-    const long long limit = integerParam(param, "limit", 200, 1, 1000);
-    const long long before = integerParam(param, "before", 0, 1, 1LL << 62);
+json labEvents(Pg& db, const EventPage& page) {
     Params p;
-    p.integer(limit);
+    p.integer(page.limit);
     std::string where;
-    if (before != 0) {
+    if (page.before != 0) {
         where = " WHERE e.event_id < $2";
-        p.integer(before);
+        p.integer(page.before);
     }
     return {{"events", rowsJson(db.exec("SELECT " + eventColumns() + " FROM vez.events e" +
                                             where + " ORDER BY e.event_id DESC LIMIT $1",

@@ -295,7 +295,7 @@ TEST_F(DashboardApi, OversizedRequestsAreRefusedAndNothingWrites) {
     serve();
     EXPECT_EQ(http->Get(("/api/tests?object=" + std::string(20000, 'a')).c_str())->status, 414);
     EXPECT_EQ(http->Post("/login", std::string(100000, 'a'), "text/plain")->status, 413);
-    EXPECT_EQ(http->Get("/api/events", {{"X-Big", std::string(20000, 'b')}})->status, 400);
+    EXPECT_EQ(http->Get("/api/events", {{"X-Big", std::string(20000, 'b')}})->status, 431);
     for (const char* p : {"/api/tests", "/api/tests/1", "/api/events", "/api/overview"}) {
         EXPECT_EQ(http->Post(p, "{}", "application/json")->status, 404) << p;
         EXPECT_EQ(http->Put(p, "{}", "application/json")->status, 404) << p;

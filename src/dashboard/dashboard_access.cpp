@@ -1,4 +1,4 @@
-#include "dashboard_access.h"
+#include "dashboard/dashboard_access.h"
 
 #include <arpa/inet.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace vez::ctl {
+namespace vez::dashboard {
 namespace {
 
 std::string_view trimmed(std::string_view s) {
@@ -41,7 +41,7 @@ std::string readTokenFile(const std::string& path) {
         throw std::invalid_argument("cannot read the token file " + path);
     }
     const std::string token(trimmed(line));
-    // It goes into a cookie as it is: characters a cookie holds without quoting.
+    // It travels as it is in a header and a form field: characters neither needs to quote.
     for (const char c : token) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                            std::string_view("-._~+/=").find(c) != std::string_view::npos;
@@ -79,19 +79,35 @@ std::optional<std::string_view> cookieValue(std::string_view header, std::string
     return std::nullopt;
 }
 
-bool DashboardAccess::matches(std::string_view offered) const {
-    return !token_ || sameSecret(*token_, offered);
-}
-
-bool DashboardAccess::allows(std::string_view cookieHeader, std::string_view authorization) const {
+bool DashboardAccess::allows(std::string_view cookieHeader, std::string_view authorization,
+                             Clock::time_point now) {
     if (!token_) return true;
     constexpr std::string_view kBearer = "Bearer ";
     if (authorization.substr(0, kBearer.size()) == kBearer &&
         sameSecret(*token_, trimmed(authorization.substr(kBearer.size())))) {
         return true;
     }
-    const auto cookie = cookieValue(cookieHeader, kTokenCookie);
-    return cookie && sameSecret(*token_, *cookie);
+    const auto cookie = cookieValue(cookieHeader, kSessionCookie);
+    return cookie && sessions_.valid(std::string(*cookie), now);
 }
 
-}  // namespace vez::ctl
+LoginResult DashboardAccess::login(std::string_view offered, const std::string& address,
+                                   Clock::time_point now) {
+    LoginResult r;
+    if (!token_) return r;
+    if (const auto wait = throttle_.wait(address, now)) {
+        r.outcome = LoginResult::Outcome::Throttled;
+        r.wait = *wait;
+        return r;
+    }
+    if (!sameSecret(*token_, offered)) {
+        throttle_.failed(address, now);
+        return r;
+    }
+    throttle_.succeeded(address);
+    r.outcome = LoginResult::Outcome::Opened;
+    r.session = sessions_.open(now);
+    return r;
+}
+
+}  // namespace vez::dashboard

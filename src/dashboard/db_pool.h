@@ -11,7 +11,7 @@
 
 #include "lab/pg.h"
 
-namespace vez::ctl {
+namespace vez::dashboard {
 
 class DbPool {
 public:
@@ -46,4 +46,4 @@ private:
     std::condition_variable free_;
 };
 
-}  // namespace vez::ctl
+}  // namespace vez::dashboard

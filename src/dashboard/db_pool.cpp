@@ -1,6 +1,6 @@
-#include "db_pool.h"
+#include "dashboard/db_pool.h"
 
-namespace vez::ctl {
+namespace vez::dashboard {
 
 DbPool::DbPool(std::string target, int size) : target_(std::move(target)), size_(size) {}
 
@@ -37,4 +37,4 @@ void DbPool::giveBack(std::unique_ptr<lab::Pg> db) {
     free_.notify_one();
 }
 
-}  // namespace vez::ctl
+}  // namespace vez::dashboard

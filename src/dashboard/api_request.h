@@ -1,0 +1,56 @@
+#pragma once
+// What an /api/ request asks, read from its decoded target before any query runs: the route and
+// every parameter checked against what it takes, so that a bad one is a 400 with a clean message,
+// never a database error or a failure deeper down.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "analysis/csv_rows.h"
+#include "dashboard/request_target.h"
+#include "lab/dashboard_queries.h"
+
+namespace vez::dashboard {
+
+// A request the dashboard cannot answer as asked; its text says why, for the one who asked.
+class BadRequest : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OverviewCall {};
+struct TestsCall {
+    lab::TestSearch search;
+};
+struct TestCall {
+    long long test = 0;
+};
+struct PointsCall {
+    long long test = 0;
+    int width = 1000;
+    std::optional<double> from, to;
+};
+struct CyclesCall {
+    long long test = 0;
+};
+struct DqdvCall {
+    long long test = 0;
+    long long cycle = 0;
+};
+struct CsvCall {
+    long long test = 0;
+    analysis::CsvKind kind = analysis::CsvKind::Points;
+};
+struct EventsCall {
+    lab::EventPage page;
+};
+
+using ApiCall = std::variant<OverviewCall, TestsCall, TestCall, PointsCall, CyclesCall, DqdvCall,
+                             CsvCall, EventsCall>;
+
+// nullopt for an address the API does not have; throws BadRequest for a parameter it refuses.
+std::optional<ApiCall> parseApiCall(const Target& target);
+
+}  // namespace vez::dashboard
