@@ -2,12 +2,14 @@
 //   vez                                  the window
 //   vez --demo OUTDIR --program FILE     a short demonstration that leaves screenshots
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "platform/file_lock.h"
 #include "ui/application.h"
 #include "ui/demo.h"
 #include "ui/dialogs.h"
@@ -39,6 +41,19 @@ int demo(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     vez::ui::Application app(argc, argv);
+    // One workstation per working directory, held while the window lives: a second window or
+    // a `vezctl record` there would cut this one's lines and write the same files.
+    const vez::FileLock lock(vez::workingDirectoryLockPath(vez::ui::WindowOptions{}.settingsDir));
+    if (!lock.held()) {
+        const std::string text =
+            "vez: the working directory is in use (" + lock.refusal() + "); one workstation a directory";
+        std::fprintf(stderr, "%s\n", text.c_str());
+        // A box only where someone can see it: offscreen it would wait for ever.
+        if (QGuiApplication::platformName() != "offscreen") {
+            QMessageBox::critical(nullptr, app.applicationName(), QString::fromStdString(text));
+        }
+        return 1;
+    }
     try {
         if (argc > 1) return demo(argc, argv);
         vez::ui::MainWindow window({}, std::make_unique<vez::ui::QtDialogs>());

@@ -8,9 +8,12 @@
 
 #include "core/number_text.h"
 #include "core/settings_file.h"
+#include "host_address.h"
 #include "link/poll_loop.h"
+#include "link_watch.h"
 #include "options.h"
 #include "program/groups.h"
+#include "platform/file_lock.h"
 #include "platform/posix_tcp_channel.h"
 #include "recording/live_state_file.h"
 #include "recording/result_files.h"
@@ -46,6 +49,9 @@ std::vector<Start> parseStarts(const std::string& text) {
             throw std::invalid_argument("--start takes N=NAME.txt items separated by commas, N 1.." +
                                         std::to_string(kChannels) + ", not '" + item + "'");
         }
+        if (auto problem = resultFilesProblem(item.substr(eq + 1))) {
+            throw std::invalid_argument("--start " + item + ": " + *problem);
+        }
         // Absolute, as the window's dialog gives it: the checkpoint names the files to readers
         // that do not share the recorder's working directory.
         starts.emplace_back(static_cast<int>(*channel) - 1,
@@ -74,6 +80,7 @@ std::string channelPlace(const Station& station, std::size_t c) {
 struct Recorder {
     Station station;
     PosixTcpChannel analyzer;
+    LinkWatch link;
     int seconds = 0;
 
     bool runUntil(std::int64_t limitMs, const std::function<bool()>& done) {
@@ -81,6 +88,7 @@ struct Recorder {
     }
     // The window's settings and flush timers; a recorder keeps reconnecting for good.
     void everySecond() {
+        link.check(station);
         settingsSaveTick(station);
         liveStateTick(station);
         if (++seconds % kFlushSeconds == 0) {
@@ -116,6 +124,10 @@ int recordCommand(const std::vector<std::string>& args) {
         return fail(dir + "/" + kSettingsFileName +
                     " does not exist; prepare it with vezctl settings --dir DIR --host H");
     }
+    // One workstation per working directory: two would cut each other's lines and write the
+    // same files. Held until the process ends.
+    const FileLock lock(workingDirectoryLockPath(dir));
+    if (!lock.held()) return fail("the working directory " + dir + " is in use: " + lock.refusal());
     // Its output is a log (a file, the journal): every line goes out as it is written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     auto recorder = std::make_unique<Recorder>();
@@ -128,6 +140,13 @@ int recordCommand(const std::vector<std::string>& args) {
     if (station.analyzer.address.empty()) {
         return fail(dir + "/" + kSettingsFileName +
                     " names no analyzer; set it with vezctl settings --dir DIR --host H");
+    }
+    // The link takes IPv4 addresses only: a name is resolved once, or the recorder would say
+    // "link down" for good.
+    try {
+        station.analyzer.address = hostAddress(station.analyzer.address, "the analyzer's address");
+    } catch (const std::invalid_argument& e) {
+        return fail(dir + "/" + kSettingsFileName + ": " + e.what());
     }
     catchInterrupt();
     station.analyzer.autoConnect = true;

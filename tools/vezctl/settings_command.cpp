@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "core/settings_file.h"
+#include "host_address.h"
 #include "options.h"
+#include "platform/file_lock.h"
 #include "program/editor.h"
 #include "program/prg_file.h"
 #include "wall_clock_loop.h"
@@ -15,6 +17,20 @@ int settingsCommand(const std::vector<std::string>& args) {
     const Options opt(args, {"--dir", "--host", "--prg", "--channel"}, {"--manual"});
     const std::string dir = opt.required("--dir");
     const int channel = static_cast<int>(opt.number("--channel", 1, 1, kChannels)) - 1;
+    const std::string host = opt.has("--host") ? hostAddress(opt.text("--host"), "--host") : "";
+    std::error_code error;
+    if (!std::filesystem::is_directory(dir, error)) {
+        std::fprintf(stderr, "vezctl settings: %s is not a directory%s\n", dir.c_str(),
+                     std::filesystem::exists(dir, error) ? "" : " (it does not exist)");
+        return 1;
+    }
+    // A recorder or window working there would save its own settings over these.
+    const FileLock lock(workingDirectoryLockPath(dir));
+    if (!lock.held()) {
+        std::fprintf(stderr, "vezctl settings: the working directory %s is in use: %s\n",
+                     dir.c_str(), lock.refusal().c_str());
+        return 1;
+    }
     Station station;
     applyDesignDefaults(station);
     // An existing file is changed, not replaced; a new one starts from the defaults.
@@ -26,7 +42,7 @@ int settingsCommand(const std::vector<std::string>& args) {
         }
     }
     station.app.settingsDir = dir;
-    if (opt.has("--host")) station.analyzer.address = opt.text("--host");
+    if (!host.empty()) station.analyzer.address = host;
     station.analyzer.autoConnect = !opt.has("--manual");
     if (opt.has("--prg")) {
         if (!loadProgramInto(station, channel, opt.text("--prg"))) {
