@@ -1,4 +1,5 @@
 // vezctl: the workstation's libraries from the command line.
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -14,92 +15,150 @@
 #include "serve_command.h"
 #include "service_command.h"
 #include "settings_command.h"
+#include "stop_command.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vezctl <command> [options]\n"
-    "\n"
-    "commands:\n"
-    "  monitor --host H [--port P] [--seconds S] [--json]\n"
-    "      connect to the analyzer at H (port 5003) and print the live device and\n"
-    "      channel state once a second; with --json one JSON object per line.\n"
-    "      Ends after S seconds, or on Ctrl-C.\n"
-    "  packet --prg FILE --channel N\n"
-    "      print the 512 bytes of the program packet channel N would receive for the\n"
-    "      program (every channel a master alone, no start option), 16 bytes a line.\n"
-    "  run --host H [--port P] --channel N --prg FILE --out NAME.txt [--cycles C]\n"
-    "      load the .prg program into channel N (with C cycles instead of its own),\n"
-    "      choose NAME.txt as its result file,\n"
-    "      start the test and record the RAW parts and the CLK file until the channel\n"
-    "      is idle again and the analyzer's memory is empty. Ctrl-C stops the channel\n"
-    "      and waits for its last points; a second Ctrl-C gives up waiting.\n"
-    "  record --dir DIR [--port P] [--start N=NAME.txt[,N=NAME.txt...]]\n"
-    "      run the workstation without a window from DIR/Settings.bin: connect to the\n"
-    "      analyzer it names (port P, 5003 by default; reconnecting for as long as it\n"
-    "      runs), record every channel that has a result file, save the settings as the\n"
-    "      window does and report once a minute. After a crash or a restart it goes on\n"
-    "      where the files end. --start also starts channel N's program from the settings\n"
-    "      into NAME.txt. Ctrl-C or SIGTERM closes the files, saves the settings and\n"
-    "      exits 0; the analyzer keeps what was not yet recorded.\n"
-    "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]]\n"
-    "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"
-    "      analyzer's address H with automatic connection (off with --manual), and the\n"
-    "      program FILE in channel N (default 1) as a master of its own, which the\n"
-    "      editor then shows.\n"
-    "  export --test NAME.txt [--format csv] [--out DIR] [--bin-mv MV]\n"
-    "      write the test's RAW parts as NAME-points.csv (one row per point, SI units),\n"
-    "      its cycle figures as NAME-cycles.csv and its dQ/dV and dV/dQ curves as\n"
-    "      NAME-dqdv.csv and NAME-dvdq.csv into DIR (the test's own by default); dQ/dV\n"
-    "      on a grid of MV millivolts (10). NAME.txt may also be a RAW part or the CLK file.\n"
-    "  analyze --test NAME.txt [--out DIR] [--cycles C1,C2,...] [--bin-mv MV]\n"
-    "      print the cycle figures as a table and draw NAME-cycles.png (retention and\n"
-    "      efficiencies per cycle) and NAME-dqdv.png (dQ/dV of the cycles C, by default\n"
-    "      the first, middle and last).\n"
-    "  service --calibrate|--verify --channels N[,N...] --report FILE --host H\n"
-    "          --switch S [--port P] [--switch-port P] [--meter-com N] [--supply-com N]\n"
-    "          [--coarse] [--dir DIR] [--speed K]\n"
-    "      calibrate or verify the channels automatically through the switch at S, the\n"
-    "      DM3068 meter on COM N (1) and the M8812 supply on COM N (4), printing progress\n"
-    "      once a second, and save the report to FILE. A run that does not complete\n"
-    "      leaves FILE as it was and saves its lines as NAME.partial.txt beside it (FILE\n"
-    "      being NAME.txt). The access code is read from VEZ_ACCESS_CODE or asked for; DIR\n"
-    "      is the workstation's settings folder holding it (the default code otherwise).\n"
-    "      --coarse calibrates the current setters to 1 %. --speed K runs the service K\n"
-    "      times faster, for simulators only, but never faster than the meter answers\n"
-    "      (7.5 times at most). Exits 0 when the run completes, 1 when it fails or\n"
-    "      cannot begin, 130 after Ctrl-C or SIGTERM (which abort it).\n"
-    "  ingest --db URL --dir DIR [--dir DIR ...] [--once] [--poll-ms MS]\n"
-    "      copy every committed RAW and CLK line, the live state and the events of the\n"
-    "      workstations working in the DIRs into the lab's PostgreSQL. URL is a\n"
-    "      postgresql://user@host/db URL or a libpq keyword string; the password comes\n"
-    "      from ~/.pgpass, PGPASSFILE or a PGSERVICE file, never from URL. Runs until\n"
-    "      Ctrl-C or SIGTERM, catching up after any outage, with a status line a minute;\n"
-    "      --once ingests what is committed and exits 0.\n"
-    "  ingest --db URL --test NAME.txt [--workstation NAME]\n"
-    "      read one finished test (NAME.txt, a part or the CLK file) into the database;\n"
-    "      a test read before stays one test.\n"
-    "  serve --db URL [--listen HOST:PORT] [--token-file FILE] [--web DIR]\n"
-    "      the lab's read-only web dashboard over the database (the vez_reader role):\n"
-    "      every analyzer live, the tests, their charts and CSV files, the events, and\n"
-    "      their JSON under /api/. Listens on 127.0.0.1:8080 by default; any address\n"
-    "      beyond the loopback needs FILE, whose first line is the token a browser logs\n"
-    "      in with (or a script sends as \"Authorization: Bearer TOKEN\"). Ctrl-C or\n"
-    "      SIGTERM stops it.\n";
+// Each command's usage, as `vezctl CMD --help` prints it; all of them in order for `vezctl --help`.
+struct Usage {
+    const char* command;
+    const char* text;
+};
+
+constexpr Usage kUsages[] = {
+    {"monitor",
+     "  monitor --host H [--port P] [--seconds S] [--json]\n"
+     "      connect to the analyzer at H (port 5003) and print the live device and\n"
+     "      channel state once a second; with --json one JSON object per line.\n"
+     "      Ends after S seconds, or on Ctrl-C.\n"},
+    {"packet",
+     "  packet --prg FILE --channel N\n"
+     "      print the 512 bytes of the program packet channel N would receive for the\n"
+     "      program (every channel a master alone, no start option), 16 bytes a line.\n"},
+    {"run",
+     "  run --host H [--port P] --channel N --prg FILE --out NAME.txt [--cycles C]\n"
+     "      [--drain OLD.txt]\n"
+     "      load the .prg program into channel N (with C cycles instead of its own),\n"
+     "      choose NAME.txt as its result file,\n"
+     "      start the test and record the RAW parts and the CLK file until the channel\n"
+     "      is idle again and the analyzer's memory is empty, then name the files written.\n"
+     "      Ctrl-C stops the channel and waits for its last points; a second Ctrl-C gives\n"
+     "      up waiting, and so does an analyzer that does not answer for 10 s (what it\n"
+     "      holds stays there). With --drain, records the idle channel N left in the\n"
+     "      analyzer are first taken into OLD.txt's files. H is an IPv4 address or a name.\n"},
+    {"stop",
+     "  stop --host H [--port P] --channel N [--drain NAME.txt]\n"
+     "      the operator's \"Стоп\" for channel N: stop its test and wait until it is idle.\n"
+     "      The analyzer keeps the records not yet taken, and no channel can start while\n"
+     "      it holds any; --drain takes them into NAME.txt's RAW parts and CLK file.\n"
+     "      The records of other channels without a result file are let go, as the\n"
+     "      window does.\n"},
+    {"record",
+     "  record --dir DIR [--port P] [--start N=NAME.txt[,N=NAME.txt...]]\n"
+     "      run the workstation without a window from DIR/Settings.bin: connect to the\n"
+     "      analyzer it names (port P, 5003 by default; reconnecting for as long as it\n"
+     "      runs), record every channel that has a result file, save the settings as the\n"
+     "      window does and report once a minute. After a crash or a restart it goes on\n"
+     "      where the files end. --start also starts channel N's program from the settings\n"
+     "      into NAME.txt. Ctrl-C or SIGTERM closes the files, saves the settings and\n"
+     "      exits 0; the analyzer keeps what was not yet recorded.\n"},
+    {"settings",
+     "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]]\n"
+     "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"
+     "      analyzer's address H with automatic connection (off with --manual), and the\n"
+     "      program FILE in channel N (default 1) as a master of its own, which the\n"
+     "      editor then shows.\n"},
+    {"export",
+     "  export --test NAME.txt [--format csv] [--out DIR] [--bin-mv MV]\n"
+     "      write the test's RAW parts as NAME-points.csv (one row per point, SI units),\n"
+     "      its cycle figures as NAME-cycles.csv and its dQ/dV and dV/dQ curves as\n"
+     "      NAME-dqdv.csv and NAME-dvdq.csv into DIR (the test's own by default); dQ/dV\n"
+     "      on a grid of MV millivolts (10). NAME.txt may also be a RAW part or the CLK file.\n"},
+    {"analyze",
+     "  analyze --test NAME.txt [--out DIR] [--cycles C1,C2,...] [--bin-mv MV]\n"
+     "      print the cycle figures as a table and draw NAME-cycles.png (retention and\n"
+     "      efficiencies per cycle) and NAME-dqdv.png (dQ/dV of the cycles C, by default\n"
+     "      the first, middle and last).\n"},
+    {"service",
+     "  service --calibrate|--verify --channels N[,N...] --report FILE --host H\n"
+     "          --switch S [--port P] [--switch-port P] [--meter-com N] [--supply-com N]\n"
+     "          [--coarse] [--dir DIR] [--speed K]\n"
+     "      calibrate or verify the channels automatically through the switch at S, the\n"
+     "      DM3068 meter on COM N (1) and the M8812 supply on COM N (4), printing progress\n"
+     "      once a second, and save the report to FILE. A run that does not complete\n"
+     "      leaves FILE as it was and saves its lines as NAME.partial.txt beside it (FILE\n"
+     "      being NAME.txt). The access code is read from VEZ_ACCESS_CODE or asked for; DIR\n"
+     "      is the workstation's settings folder holding it (the default code otherwise).\n"
+     "      --coarse calibrates the current setters to 1 %. --speed K runs the service K\n"
+     "      times faster, for simulators only, but never faster than the meter answers\n"
+     "      (7.5 times at most). Exits 0 when the run completes, 1 when it fails or\n"
+     "      cannot begin, 130 after Ctrl-C or SIGTERM (which abort it).\n"},
+    {"ingest",
+     "  ingest --db URL --dir DIR [--dir DIR ...] [--once] [--poll-ms MS]\n"
+     "      copy every committed RAW and CLK line, the live state and the events of the\n"
+     "      workstations working in the DIRs into the lab's PostgreSQL. URL is a\n"
+     "      postgresql://user@host/db URL or a libpq keyword string; the password comes\n"
+     "      from ~/.pgpass, PGPASSFILE or a PGSERVICE file, never from URL. Runs until\n"
+     "      Ctrl-C or SIGTERM, catching up after any outage, with a status line a minute;\n"
+     "      --once ingests what is committed and exits 0.\n"},
+    {"ingest",
+     "  ingest --db URL --test NAME.txt [--workstation NAME]\n"
+     "      read one finished test (NAME.txt, a part or the CLK file) into the database;\n"
+     "      a test read before stays one test.\n"},
+    {"serve",
+     "  serve --db URL [--listen HOST:PORT] [--token-file FILE] [--web DIR]\n"
+     "        [--host-name NAME[,NAME...]] [--behind-tls]\n"
+     "      the lab's read-only web dashboard over the database (the vez_reader role):\n"
+     "      every analyzer live, the tests, their charts and CSV files, the events, and\n"
+     "      their JSON under /api/. Listens on 127.0.0.1:8080 by default; any address\n"
+     "      beyond the loopback needs FILE, whose first line is the token a browser logs\n"
+     "      in with (or a script sends as \"Authorization: Bearer TOKEN\"). It answers\n"
+     "      only under its listen address, localhost, numeric addresses and each NAME;\n"
+     "      --behind-tls: an HTTPS proxy serves it (its session cookie is Secure). The\n"
+     "      password of URL comes as for ingest, never from URL. Ctrl-C or SIGTERM\n"
+     "      stops it.\n"},
+};
+
+bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
+
+void printUsage(FILE* to) {
+    std::fputs("usage: vezctl <command> [options]   (vezctl <command> --help for one)\n\ncommands:\n",
+               to);
+    for (const Usage& u : kUsages) std::fputs(u.text, to);
+}
+
+// The usage of `command`; false when there is no such command.
+bool printCommandUsage(const std::string& command) {
+    bool found = false;
+    for (const Usage& u : kUsages) {
+        if (command != u.command) continue;
+        if (!found) std::fputs("usage:\n", stdout);
+        std::fputs(u.text, stdout);
+        found = true;
+    }
+    return found;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    if (argc < 2 || asksForHelp(argv[1])) {
+        printUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
+    if (std::any_of(args.begin(), args.end(), [](const std::string& a) {
+            return a == "--help" || a == "-h";
+        }) &&
+        printCommandUsage(command)) {
+        return 0;
+    }
     try {
         if (command == "monitor") return vez::ctl::monitorCommand(args);
         if (command == "packet") return vez::ctl::packetCommand(args);
         if (command == "run") return vez::ctl::runCommand(args);
+        if (command == "stop") return vez::ctl::stopCommand(args);
         if (command == "record") return vez::ctl::recordCommand(args);
         if (command == "settings") return vez::ctl::settingsCommand(args);
         if (command == "service") return vez::ctl::serviceCommand(args);
@@ -111,6 +170,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());
         return 2;
     }
-    std::fprintf(stderr, "vezctl: unknown command '%s'\n%s", command.c_str(), kUsage);
+    std::fprintf(stderr, "vezctl: unknown command '%s'\n", command.c_str());
+    printUsage(stderr);
     return 2;
 }

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "link/poll_loop.h"
+#include "analyzer_session.h"
+#include "host_address.h"
 #include "options.h"
-#include "platform/posix_tcp_channel.h"
+#include "platform/file_lock.h"
 #include "program/prg_file.h"
 #include "recording/result_headers.h"
 #include "recording/test_commands.h"
+#include "result_summary.h"
 #include "test_start.h"
 #include "wall_clock_loop.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr std::int64_t kLinkWaitMs = 10'000;
 constexpr std::int64_t kStartWaitMs = 15'000;
+constexpr std::uint8_t kModeIdle = 0;
 constexpr std::uint8_t kModeFinished = 2;
 
 int fail(const std::string& text) {
@@ -24,91 +27,112 @@ int fail(const std::string& text) {
     return 1;
 }
 
-struct Run {
-    Station station;
-    PosixTcpChannel analyzer;
-    int channel = 0;
-
-    bool runUntil(std::int64_t limitMs, const std::function<bool()>& done, bool report) {
-        return runLinkUntil(station, analyzer, limitMs, done, [this, report] {
-            if (report) progress();
-        });
-    }
-    void progress() const {
-        const ChannelState& ch = station.channels[static_cast<std::size_t>(channel)];
-        // Points written, not points decoded: frames are sent again until acknowledged.
-        std::printf("cycle %u  step %d  points %ld  records waiting %u\n", ch.cycle,
-                    ch.stepIndex + 1,
-                    station.recording[static_cast<std::size_t>(channel)].pointsWritten,
-                    station.device.recordsWaiting);
-        std::fflush(stdout);
-    }
-    // The end-of-test check clears the file name once the channel is idle and drained.
-    bool finished() const {
-        return station.programSet.programs[static_cast<std::size_t>(channel)].rawFileName.empty();
-    }
-};
+void progress(const Station& station, int c) {
+    // While the link is down the last figures would only repeat; the lost link was told.
+    if (!station.device.linkUp) return;
+    const auto ci = static_cast<std::size_t>(c);
+    const ChannelState& ch = station.channels[ci];
+    // Points written, not points decoded: frames are sent again until acknowledged.
+    std::printf("cycle %u  step %d  points %ld  records waiting %u\n", ch.cycle, ch.stepIndex + 1,
+                station.recording[ci].pointsWritten, station.device.recordsWaiting);
+    std::fflush(stdout);
+}
 
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args) {
-    const Options opt(args, {"--host", "--port", "--channel", "--prg", "--out", "--cycles"}, {});
-    auto run = std::make_unique<Run>();
-    Station& station = run->station;
-    station.analyzer.address = opt.required("--host");
+    const Options opt(
+        args, {"--host", "--port", "--channel", "--prg", "--out", "--cycles", "--drain"}, {});
+    auto session = std::make_unique<AnalyzerSession>();
+    Station& station = session->station;
+    station.analyzer.address = hostAddress(opt.required("--host"), "--host");
     station.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
     if (!opt.has("--channel")) throw std::invalid_argument("--channel is required");
-    run->channel = static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
+    const int c = static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
+    const auto ci = static_cast<std::size_t>(c);
     const std::string prg = opt.required("--prg");
     const std::string out = opt.required("--out");
-    if (!resultFileName(out)) {
-        throw std::invalid_argument("--out takes a file name ending in .txt");
+    const std::string drain = opt.text("--drain");
+    std::vector<std::string> files = {out};
+    if (!drain.empty()) files.push_back(drain);
+    for (const std::string& name : files) {
+        if (!resultFileName(name)) throw std::invalid_argument(name + ": a result file is NAME.txt");
+        // Before anything reaches the analyzer: a test whose files cannot be written is not begun.
+        if (auto problem = resultFilesProblem(name)) return fail(*problem);
     }
-    const int c = run->channel;
+    const FileLock lock(resultLockPath(out));
+    if (!lock.held()) return fail(out + " is being recorded already: " + lock.refusal());
 
     installRecording(station);
     if (!loadProgramInto(station, c, prg)) {
         printMessages(station);
         return fail("the program file " + prg + " cannot be used");
     }
+    // A channel run from the command line runs its own program, in no group.
+    station.programSet.programs[ci].master = true;
     if (opt.has("--cycles")) {
-        station.programSet.programs[static_cast<std::size_t>(c)].cyclesText =
+        station.programSet.programs[ci].cyclesText =
             std::to_string(opt.number("--cycles", 1, 1, 9999998));
     }
     catchInterrupt();
-    connectAnalyzer(station, run->analyzer);
-    if (!run->runUntil(
-            kLinkWaitMs, [&] { return station.device.linkUp && station.device.deviceType != 0; },
-            false)) {
-        return fail("no analyzer answers at " + station.analyzer.address + ":" +
-                    std::to_string(station.analyzer.port));
+    if (auto error = session->connect(kLinkWaitMs)) return interruptCount() ? 130 : fail(*error);
+    const ChannelState& state = station.channels[ci];
+    if (!drain.empty() && station.device.recordsWaiting > 0 && state.mode == kModeIdle) {
+        if (auto error = drainChannel(*session, c, drain)) return fail(*error);
+        std::printf("%s\n", resultSummary(drain, station.recording[ci].pointsWritten).c_str());
     }
-    if (auto error = startTestOn(station, c, out)) return fail(*error);
-    const ChannelState& state = station.channels[static_cast<std::size_t>(c)];
-    if (!run->runUntil(kStartWaitMs, [&] { return state.hasRun || interruptCount() > 0; }, true)) {
+    if (auto error = startTestOn(station, c, out)) {
+        if (drain.empty() && station.device.recordsWaiting > 0) {
+            return fail(*error + "; --drain NAME.txt takes the waiting records into NAME.txt first");
+        }
+        return fail(*error);
+    }
+    if (!session->runUntil(kStartWaitMs, [&] { return state.hasRun || interruptCount() > 0; },
+                           [&] { progress(station, c); })) {
         return fail("the analyzer did not start the program on channel " + std::to_string(c + 1));
     }
     // Ctrl-C, or the analyzer finishing the program, brings the channel to idle with
-    // "Стоп"; recording then waits for its last points. A second Ctrl-C gives up waiting.
-    bool stopped = false;
+    // "Стоп"; recording then waits for its last points. A second Ctrl-C gives up waiting, and so
+    // does an analyzer that stays away: what it holds stays there.
     bool interrupted = false;
-    run->runUntil(
+    std::int64_t stopAtMs = 0;
+    const auto absent = [&] {
+        const std::int64_t now = wallClockMs();
+        return stopAtMs > 0 && now - stopAtMs >= kAbsentAnalyzerWaitMs &&
+               session->link.downForMs(station, now) >= kAbsentAnalyzerWaitMs;
+    };
+    session->runUntil(
         0,
         [&] {
             const bool finishedInAnalyzer = state.mode == kModeFinished;
-            if (!stopped && (interruptCount() > 0 || finishedInAnalyzer)) {
-                stopped = true;
+            if (stopAtMs == 0 && (interruptCount() > 0 || finishedInAnalyzer)) {
+                stopAtMs = wallClockMs();
                 interrupted = !finishedInAnalyzer;
-                std::fprintf(stderr, "stopping channel %d...\n", c + 1);
+                std::fprintf(stderr,
+                             interrupted ? "stopping channel %d...\n"
+                                         : "channel %d finished its program; taking its last "
+                                           "points...\n",
+                             c + 1);
                 stopTest(station, c, currentDateTimeText());
             }
-            return run->finished() || interruptCount() > 1;
+            return recordingEnded(station, c) || interruptCount() > 1 || absent();
         },
-        true);
-    run->progress();
-    if (!run->finished()) {
-        return fail("gave up waiting for channel " + std::to_string(c + 1) + " to stop");
+        [&] { progress(station, c); });
+    progress(station, c);
+    const long points = station.recording[ci].pointsWritten;
+    if (!recordingEnded(station, c)) {
+        const std::string held =
+            "; what it has not sent stays in the analyzer: take it with vezctl stop --host " +
+            opt.text("--host") + " --channel " + std::to_string(c + 1) + " --drain NAME.txt";
+        std::printf("%s\n", resultSummary(out, points).c_str());
+        if (absent()) {
+            return fail("the analyzer at " + analyzerName(station) +
+                        " does not answer; channel " + std::to_string(c + 1) +
+                        " was not seen to stop" + held);
+        }
+        return fail("gave up waiting for channel " + std::to_string(c + 1) + " to stop" + held);
     }
+    std::printf("%s\n", resultSummary(out, points).c_str());
     return interrupted ? 130 : 0;
 }
 

@@ -43,7 +43,6 @@ bool runLinkUntil(Station& station, PosixTcpChannel& analyzer, std::int64_t limi
     std::int64_t nextSecond = start + 1000;
     while (!done()) {
         const std::int64_t now = wallClockMs();
-        if (limitMs > 0 && now - start >= limitMs) return false;
         timers.runUntil(now, station, analyzer);
         if (more) more->runUntil(now);
         printMessages(station);
@@ -51,6 +50,8 @@ bool runLinkUntil(Station& station, PosixTcpChannel& analyzer, std::int64_t limi
             nextSecond += 1000;
             everySecond();
         }
+        // After the second's work: a run of S seconds reports S times.
+        if (limitMs > 0 && now - start >= limitMs) return false;
         const std::int64_t next =
             more ? std::min(timers.nextDue(), more->nextDue()) : timers.nextDue();
         std::this_thread::sleep_for(std::chrono::milliseconds(next - wallClockMs()));

@@ -1,0 +1,63 @@
+#include "analyzer_session.h"
+
+#include <cstdio>
+
+#include "link/poll_loop.h"
+#include "recording/result_files.h"
+#include "recording/result_headers.h"
+#include "recording/test_commands.h"
+#include "wall_clock_loop.h"
+
+namespace vez::ctl {
+
+std::optional<std::string> AnalyzerSession::connect(std::int64_t limitMs) {
+    // A link that drops in the middle of a test comes back by itself.
+    station.analyzer.autoConnect = true;
+    connectAnalyzer(station, analyzer);
+    const bool named = runUntil(limitMs, [this] {
+        return (station.device.linkUp && station.device.deviceType != 0) || interruptCount() > 0;
+    });
+    if (interruptCount() > 0) return "interrupted before the analyzer answered";
+    if (!named) return "no analyzer answers at " + analyzerName(station);
+    return std::nullopt;
+}
+
+bool AnalyzerSession::runUntil(std::int64_t limitMs, const std::function<bool()>& done,
+                               const std::function<void()>& everySecond) {
+    return runLinkUntil(station, analyzer, limitMs, done, [&] {
+        link.check(station);
+        everySecond();
+    });
+}
+
+bool recordingEnded(const Station& station, int c) {
+    return station.programSet.programs[static_cast<std::size_t>(c)].rawFileName.empty();
+}
+
+std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const std::string& out) {
+    Station& station = session.station;
+    const auto ci = static_cast<std::size_t>(c);
+    station.programSet.selected = c;
+    chooseResultFile(station, out);
+    if (recordingEnded(station, c)) return "the result file " + out + " cannot be used";
+    // The channel is idle already: nothing will start that the end-of-test check waits for.
+    station.channels[ci].holdFinalise = false;
+    resetChannelRecording(station.recording[ci]);
+    const std::string now = currentDateTimeText();
+    if (station.programSet.programs[ci].cycleFileOn) writeClkHeader(station, c, now);
+    writeRawHeader(station, c);
+    stopTest(station, c, now);
+    std::printf("taking the %u records waiting in the analyzer into %s\n",
+                station.device.recordsWaiting, out.c_str());
+    std::fflush(stdout);
+    const int interrupts = interruptCount();
+    session.runUntil(0, [&] {
+        return recordingEnded(station, c) || interruptCount() > interrupts ||
+               session.link.downForMs(station, wallClockMs()) >= kAbsentAnalyzerWaitMs;
+    });
+    if (recordingEnded(station, c)) return std::nullopt;
+    return "the analyzer's records were not all taken (" +
+           std::to_string(station.device.recordsWaiting) + " still waiting in it)";
+}
+
+}  // namespace vez::ctl
