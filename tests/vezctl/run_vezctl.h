@@ -19,9 +19,10 @@ struct Result {
     std::string out;
 };
 
-// Runs vezctl with its standard error in `errPath`.
-inline Result vezctl(const std::string& args, const std::string& errPath) {
-    const std::string command = std::string(VEZCTL_PATH) + " " + args + " 2>" + errPath;
+// Runs vezctl with its standard error in `errPath`; `prefix` goes before it on the command line.
+inline Result vezctl(const std::string& args, const std::string& errPath,
+                     const std::string& prefix = "") {
+    const std::string command = prefix + std::string(VEZCTL_PATH) + " " + args + " 2>" + errPath;
     Result r;
     FILE* p = ::popen(command.c_str(), "r");
     char buf[4096];
@@ -29,6 +30,12 @@ inline Result vezctl(const std::string& args, const std::string& errPath) {
     const int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// As vezctl(), ended after `seconds` (status 124) when it has not ended by then: a command that
+// would wait for good fails its test instead of hanging it.
+inline Result vezctlWithin(int seconds, const std::string& args, const std::string& errPath) {
+    return vezctl(args, errPath, "timeout " + std::to_string(seconds) + " ");
 }
 
 // vezctl running beside the test, its standard output read line by line as it prints,

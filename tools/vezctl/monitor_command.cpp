@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host_address.h"
 #include "link/poll_loop.h"
 #include "live_report.h"
 #include "options.h"
@@ -12,7 +13,7 @@ namespace vez::ctl {
 int monitorCommand(const std::vector<std::string>& args) {
     const Options opt(args, {"--host", "--port", "--seconds"}, {"--json"});
     Station station;
-    station.analyzer.address = opt.required("--host");
+    station.analyzer.address = hostAddress(opt.required("--host"), "--host");
     station.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
     station.analyzer.autoConnect = true;
     const long seconds = opt.number("--seconds", 0, 0, 100'000'000);

@@ -11,6 +11,7 @@
 #include "core/atomic_file.h"
 #include "core/device_model.h"
 #include "core/settings_file.h"
+#include "host_address.h"
 #include "link/poll_loop.h"
 #include "link/switch_link.h"
 #include "options.h"
@@ -141,9 +142,9 @@ int serviceCommand(const std::vector<std::string>& args) {
         loadSettings(s, opt.text("--dir"));
         while (!s.messages.empty()) s.messages.take();
     }
-    s.analyzer.address = opt.required("--host");
+    s.analyzer.address = hostAddress(opt.required("--host"), "--host");
     s.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
-    s.switchConnection.address = opt.required("--switch");
+    s.switchConnection.address = hostAddress(opt.required("--switch"), "--switch");
     s.switchConnection.port =
         static_cast<std::uint16_t>(opt.number("--switch-port", 5003, 1, 65535));
     s.service.meterPort = static_cast<int>(opt.number("--meter-com", 1, 1, 99)) - 1;
