@@ -294,6 +294,13 @@ std::vector<long long> TestIngest::partsToRead(const TestScope& scope) {
         } else {
             listed(highestBegun_, current);
         }
+        // The start names part 1 and cycle 0's part is made after it, at the test's first point:
+        // it is looked for until it is begun, whichever parts were begun before it.
+        std::error_code ec;
+        if (current > 0 && !parts_.count(0) && !completeParts_.count(0) &&
+            fs::exists(partPath(0), ec)) {
+            cycles.insert(0);
+        }
     }
     std::vector<long long> out;
     for (const long long c : cycles) {

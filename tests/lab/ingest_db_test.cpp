@@ -60,6 +60,24 @@ TEST_F(IngestDb, ARunningTestIsReadUpToItsCheckpointAndEachLineOnceAcrossRestart
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.tests"), 1);
 }
 
+// The ingester already looking on as a test starts: the part the start names comes before
+// cycle 0's, and cycle 0 ends between two looks. Its part is read all the same.
+TEST_F(IngestDb, TheFirstPartOfATestStartedWhileTheIngesterRunsIsNotLost) {
+    ingest();
+    chooseAndStart();
+    ingest();
+    feedCycle(0, 6);
+    feedCycle(1, 6);
+    ingest();
+    expectSame(*pg, testName());
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points WHERE cycle = 0"), 12);
+    feedCycle(2, 6);
+    endTest();
+    ingest();
+    expectSame(*pg, testName());
+    EXPECT_FALSE(logged("read again")) << logText();
+}
+
 // A disk that lost lines it had been told to keep: the part is shorter than what was read of it.
 // Its rows beyond what is left go, and what the workstation writes next is read.
 TEST_F(IngestDb, APartCutBelowWhatWasReadHasItsRowsTakenBackAndIsReadAgain) {
