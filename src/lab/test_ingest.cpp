@@ -106,11 +106,19 @@ ChartSample putPoint(CopyStream& rows, long long testId, const analysis::TestPoi
     return {values[1], values[2], values[3]};
 }
 
-long long modifiedNs(const std::string& path) {
+struct FileStat {
+    long long size = -1;  // -1: not there
+    long long modifiedNs = 0;
+};
+
+FileStat statOf(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
+
+long long modifiedNs(const std::string& path) { return statOf(path).modifiedNs; }
 
 std::time_t modified(const std::string& path) {
     struct stat st {};
@@ -258,14 +266,16 @@ void TestIngest::load(Pg& db) {
             continue;
         }
         highestBegun_ = std::max(highestBegun_, part);
+        const std::optional<PointCarry> startCarry =
+            f.isNull(r, 5) ? std::nullopt : parseCarry(f.text(r, 5));
         if (f.text(r, 6) == "t") {
-            completeParts_.insert(part);
+            completeParts_[part] = Whole{std::move(mark), startCarry};
             continue;
         }
         Part& p = parts_[part];
         p.mark = std::move(mark);
         p.timeFormat = timeFormat;
-        if (!f.isNull(r, 5)) p.startCarry = parseCarry(f.text(r, 5));
+        p.startCarry = startCarry;
     }
 }
 
@@ -316,8 +326,10 @@ void TestIngest::rollBackParts(Pg& db, long long cycle, const char* why) {
     dropTilesFrom(db, testId_, cycle);
     db.exec("DELETE FROM vez_ingest.files WHERE test_id = $1 AND part >= $2",
             Params().integer(testId_).integer(cycle));
+    // The carry before the first point taken back; parts read whole come before the others.
     std::optional<PointCarry> start;
     for (auto it = completeParts_.lower_bound(cycle); it != completeParts_.end();) {
+        if (!start) start = it->second.startCarry;
         it = completeParts_.erase(it);
     }
     for (auto& [c, part] : parts_) {
@@ -327,8 +339,27 @@ void TestIngest::rollBackParts(Pg& db, long long cycle, const char* why) {
         part.mark.path = partPath(c);
         part.dirty = true;
     }
-    highestBegun_ = std::min(highestBegun_, cycle);
+    // Looked for again from this cycle on: a part read whole is no longer among the parts.
+    highestBegun_ = std::min(highestBegun_, cycle - 1);
     if (start) carry_ = *start;
+}
+
+std::optional<std::pair<long long, const char*>> TestIngest::changedWholePart() {
+    for (auto& [cycle, whole] : completeParts_) {
+        const FileStat now = statOf(whole.mark.path);
+        // A part removed stays as read; at the test's end it is said to be missing.
+        if (now.size < 0) continue;
+        if (now.size == whole.mark.position && now.modifiedNs == whole.modifiedNs) continue;
+        const FileReader file(whole.mark.path);
+        const FileFound found = file.check(whole.mark);
+        if (found == FileFound::Cut) return {{cycle, "shorter than what was read"}};
+        if (found == FileFound::Replaced) return {{cycle, "written anew"}};
+        if (found == FileFound::Same && file.size() > whole.mark.position) {
+            return {{cycle, "grown after it was read whole"}};
+        }
+        whole.modifiedNs = now.modifiedNs;
+    }
+    return std::nullopt;
 }
 
 void TestIngest::damaged(const std::string& path, long long line) {
@@ -381,17 +412,20 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
         bool finished;     // the part is whole: nothing will be added to it
     };
     std::vector<Planned> plan;
-    bool work = false;
+    const auto changedWhole = changedWholePart();
+    bool work = changedWhole.has_value();
     behind_ = 0;
-    // A part before the current one is finished once the current one was written after it. At
-    // a test's start the first part comes before cycle 0's: that one is the newer while the
-    // first frame is under way, and nothing of it is committed yet.
-    const auto currentWritten = running ? modifiedNs(partPath(*scope.currentPart)) : 0;
+    // A part before the current one is finished, but for one: a test's start names part 1,
+    // and cycle 0's part is made after it, at the first point. That one is the newer while the
+    // first frame is under way, nothing of it committed yet, and finished once part 1 is
+    // written after it.
+    const bool startNamed = running && *scope.currentPart == 1;
+    const auto startWritten = startNamed ? modifiedNs(partPath(1)) : 0;
     for (const long long c : partsToRead(scope)) {
         auto file = std::make_unique<FileReader>(partPath(c));
         if (!file->isOpen()) continue;
         const bool current = running && c == *scope.currentPart;
-        if (running && !current && modifiedNs(partPath(c)) >= currentWritten) break;
+        if (startNamed && c == 0 && modifiedNs(partPath(0)) >= startWritten) break;
         const long long target = current ? std::min(scope.rawLimit, file->size()) : file->size();
         const auto known = parts_.find(c);
         const long long at = known == parts_.end() ? 0 : known->second.mark.position;
@@ -444,6 +478,7 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
         if (clkFile && clk_ && clk_->mark.position > 0) {
             allSame = allSame && isSame(clkFile->check(clk_->mark));
         }
+        allSame = allSame && !changedWhole;
         if (!allSame && !sameTest(running ? scope.clkLimit : -1)) {
             db.exec("ROLLBACK");
             result.replaced = true;
@@ -462,6 +497,14 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
             if (found == FileFound::Cut) rollBackClk(db, "shorter than what was read");
             if (found == FileFound::Replaced) rollBackClk(db, "written anew");
             changed = changed || found != FileFound::Same;
+        }
+        if (changedWhole) {
+            // Its rows and those after them go first; the next step reads them again in order.
+            rollBackParts(db, changedWhole->first, changedWhole->second);
+            plan.clear();
+            clkFile.reset();
+            changed = true;
+            result.pending = true;
         }
 
         CopyStream points(db, kPointsCopy, CopyFormat::Binary);
@@ -590,7 +633,7 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
     for (auto it = parts_.begin(); it != parts_.end();) {
         it->second.dirty = false;
         if (it->second.complete) {
-            completeParts_.insert(it->first);
+            completeParts_[it->first] = Whole{std::move(it->second.mark), it->second.startCarry};
             it = parts_.erase(it);
         } else {
             ++it;

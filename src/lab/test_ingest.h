@@ -5,7 +5,8 @@
 // reading carries on from point to point: a step that does not commit leaves nothing, and the
 // next reader (this one after a lost connection, or another process after a kill) goes on from
 // the same place. A file found cut back below what was read of it, or written anew, has its rows
-// taken out in the same transaction and is read again.
+// taken out in the same transaction and is read again; so has a part read whole that grew after
+// (each pass looks at every part read whole, by a stat while it seems unchanged).
 
 #include <functional>
 #include <map>
@@ -71,6 +72,13 @@ private:
         bool dirty = false;
         bool reported = false;  // its missing column header was said
     };
+    // A part read whole, and its modification time when it was last found unchanged (0: not
+    // yet looked at since it was read or loaded).
+    struct Whole {
+        FileMark mark;
+        std::optional<analysis::PointCarry> startCarry;
+        long long modifiedNs = 0;
+    };
     struct Clk {
         FileMark mark;
         std::optional<int> timeFormat;
@@ -80,6 +88,9 @@ private:
     std::string partPath(long long cycle) const;
     std::vector<long long> partsToRead(const TestScope& scope);
     void rollBackParts(Pg& db, long long cycle, const char* why);
+    // The first part read whole that is no longer what was read of it, and how it differs: a
+    // stat each, the first bytes only when its size or time moved.
+    std::optional<std::pair<long long, const char*>> changedWholePart();
     void rollBackClk(Pg& db, const char* why);
     void saveFiles(Pg& db);
     void damaged(const std::string& path, long long line);
@@ -100,7 +111,7 @@ private:
     analysis::PointCarry carry_;
     bool finished_ = false;
     std::map<long long, Part> parts_;  // begun and not complete
-    std::set<long long> completeParts_;
+    std::map<long long, Whole> completeParts_;
     long long highestBegun_ = -1;
     std::optional<Clk> clk_;
     long long behind_ = 0;

@@ -96,6 +96,37 @@ TEST_F(IngestDb, APartCutBelowWhatWasReadHasItsRowsTakenBackAndIsReadAgain) {
     EXPECT_TRUE(logged("shorter than what was read")) << logText();
 }
 
+// Parts read whole are looked at again on every pass: a line added to one is read, one cut to
+// half has its rows taken back, each said in the log, and what follows them is read again in
+// order.
+TEST_F(IngestDb, APartReadWholeThatChangesAfterIsNotLeftAsItWasRead) {
+    chooseAndStart();
+    for (std::uint32_t cycle = 1; cycle <= 4; ++cycle) feedCycle(cycle, 10);
+    ingest();
+    expectSame(*pg, testName());
+    const std::string one = path("cell-00000001.txt"), two = path("cell-00000002.txt");
+    std::string last = bytesOf(one).substr(bytesOf(one).rfind("\r\n", bytesOf(one).size() - 3) + 2);
+    // The step's next point, ten seconds on.
+    last.replace(kTimeColumn.pos, kTimeColumn.len, formatTimeField(110.0, 0));
+    last.replace(kVoltageColumn.pos, kVoltageColumn.len, " 9.8765");
+    appendBytes(one, last);
+    ingest();
+    expectSame(*pg, testName());
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.points WHERE voltage_v = 9.8765"), 1);
+    EXPECT_TRUE(logged(one + ": grown after it was read whole")) << logText();
+
+    const std::string bytes = bytesOf(two);
+    fs::resize_file(two, bytes.rfind("\r\n", bytes.size() / 2) + 2);
+    ingest();
+    expectSame(*pg, testName());
+    EXPECT_TRUE(logged(two + ": shorter than what was read")) << logText();
+
+    feedCycle(5, 10);
+    endTest();
+    ingest();
+    expectSame(*pg, testName());
+}
+
 // The same file names taken by a new test: with the ingester looking on, with the first test's
 // end and the second's start between two of its passes, and with the ingester away meanwhile.
 // The first test keeps what it had, the second is a test of its own, and a part that only the
