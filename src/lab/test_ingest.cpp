@@ -167,6 +167,13 @@ long long registerTest(Pg& db, const TestHeader& h, const std::string& workstati
     // same program on the same object at the same moment.
     std::error_code ec;
     const std::string key = fs::weakly_canonical(resultFile, ec).string() + "\n" + h.birth;
+    const auto known = [&] {
+        return db.exec("SELECT test_id FROM vez.tests WHERE test_key = md5($1)",
+                       Params().text(key));
+    };
+    // A test the database has keeps its id: an insert that meets the key would still take a
+    // number from the sequence, and every start of an ingester would burn one per test.
+    if (const PgResult had = known(); had.rows() > 0) return had.integer(0, 0);
     db.exec("BEGIN");
     PgResult inserted = db.exec(
         "INSERT INTO vez.tests (test_key, workstation, analyzer, channel, channels, object_name, "
@@ -183,11 +190,8 @@ long long registerTest(Pg& db, const TestHeader& h, const std::string& workstati
             .text(resultFile)
             .text(h.program)
             .optionalText(started.empty() ? std::nullopt : std::optional(started)));
-    const long long id =
-        inserted.rows() > 0
-            ? inserted.integer(0, 0)
-            : db.exec("SELECT test_id FROM vez.tests WHERE test_key = md5($1)", Params().text(key))
-                  .integer(0, 0);
+    // Another ingester may have made it meanwhile.
+    const long long id = inserted.rows() > 0 ? inserted.integer(0, 0) : known().integer(0, 0);
     db.exec("SELECT vez_ingest.points_partition($1)", Params().integer(id));
     db.exec("INSERT INTO vez_ingest.progress (test_id) VALUES ($1) ON CONFLICT DO NOTHING",
             Params().integer(id));

@@ -127,6 +127,29 @@ TEST_F(IngestDb, APartReadWholeThatChangesAfterIsNotLeftAsItWasRead) {
     expectSame(*pg, testName());
 }
 
+// An ingester started again, or connected again, finds the ids of the tests it follows: ids
+// are taken by new tests only, and stay dense.
+TEST_F(IngestDb, TestIdsAreNotBurntByIngestersStartedAgain) {
+    chooseAndStart("first");
+    feedCycle(1, 5);
+    ingest();
+    for (int start = 0; start < 3; ++start) {
+        restartIngester();
+        feedCycle(2 + static_cast<std::uint32_t>(start), 5);
+        ingest();
+    }
+    endTest();
+    ingest();
+    chooseAndStart("second");
+    feedCycle(1, 5);
+    restartIngester();
+    ingest();
+    EXPECT_EQ(pg->exec("lab", "SELECT test_id - min(test_id) OVER () FROM vez.tests ORDER BY 1"),
+              "0\n1\n");
+    expectSame(*pg, testName("first"));
+    expectSame(*pg, testName("second"));
+}
+
 // The same file names taken by a new test: with the ingester looking on, with the first test's
 // end and the second's start between two of its passes, and with the ingester away meanwhile.
 // The first test keeps what it had, the second is a test of its own, and a part that only the
