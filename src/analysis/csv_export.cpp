@@ -21,11 +21,21 @@ void appendPointFields(std::string& row, const TestPoint& p, char separator) {
     appendDecimal(row, p.stepSeconds, kCsvSecondsDecimals);
     row.push_back(separator);
     appendDecimal(row, p.testSeconds, kCsvSecondsDecimals);
-    for (const auto& [text, places] :
-         {std::pair{p.texts.voltage, 0}, std::pair{p.texts.current, 3}, std::pair{p.texts.esr, 0},
-          std::pair{p.texts.charge, 3}, std::pair{p.texts.energy, 3}}) {
+    struct Field {
+        std::string_view text;
+        int places;
+        double value;
+    };
+    for (const Field& f : {Field{p.texts.voltage, 0, p.volts}, Field{p.texts.current, 3, p.amps},
+                           Field{p.texts.esr, 0, p.ohms}, Field{p.texts.charge, 3, p.charge},
+                           Field{p.texts.energy, 3, p.energy}}) {
         row.push_back(separator);
-        appendScaled(row, text, places);
+        // A group's object has no digits of its own in the files.
+        if (f.text.empty()) {
+            appendDecimal(row, f.value, kCsvFigureDecimals);
+        } else {
+            appendScaled(row, f.text, f.places);
+        }
     }
 }
 

@@ -8,8 +8,8 @@ std::optional<double> ratio(double over, double under) {
     return over / under;
 }
 
-std::optional<double> measured(double ohms) {
-    return ohms > 0 ? std::optional<double>(ohms) : std::nullopt;
+std::optional<double> measured(double ohms, int channels) {
+    return ohms > 0 ? std::optional<double>(ohms / channels) : std::nullopt;
 }
 
 }  // namespace
@@ -41,17 +41,22 @@ std::optional<CycleFigures> CycleSummary::finish() {
 CycleFigures CycleSummary::complete() {
     CycleFigures c = *open_;
     open_.reset();
-    c.coulombicEfficiency = ratio(c.dischargeAh, c.chargeAh);
-    c.energyEfficiency = ratio(c.dischargeWh, c.chargeWh);
+    c.finalSteps = isFinalSteps(plan_, c.cycle);
     c.meanDischargeVolts = ratio(c.dischargeWh, c.dischargeAh);
-    if (!firstDischarge_ && c.chargeAh > 0 && c.dischargeAh > 0) firstDischarge_ = c.dischargeAh;
-    if (firstDischarge_) c.retention = c.dischargeAh / *firstDischarge_;
+    if (!c.finalSteps) {
+        c.coulombicEfficiency = ratio(c.dischargeAh, c.chargeAh);
+        c.energyEfficiency = ratio(c.dischargeWh, c.chargeWh);
+        if (!firstDischarge_ && c.chargeAh > 0 && c.dischargeAh > 0) {
+            firstDischarge_ = c.dischargeAh;
+        }
+        if (firstDischarge_) c.retention = c.dischargeAh / *firstDischarge_;
+    }
     if (esrPoints_ > 0) c.esr = esrSum_ / static_cast<double>(esrPoints_);
     esrSum_ = 0;
     esrPoints_ = 0;
     if (const auto it = clk_.figures.find(c.cycle); it != clk_.figures.end()) {
-        c.esrCharge = measured(it->second.esrCharge);
-        c.esrDischarge = measured(it->second.esrDischarge);
+        c.esrCharge = measured(it->second.esrCharge, plan_.channels);
+        c.esrDischarge = measured(it->second.esrDischarge, plan_.channels);
     }
     return c;
 }

@@ -7,12 +7,15 @@
 #include <optional>
 
 #include "analysis/clk_cycles.h"
+#include "analysis/test_plan.h"
 #include "analysis/test_points.h"
 
 namespace vez::analysis {
 
 struct CycleFigures {
     long long cycle = 0;
+    // The final steps, after the last cycle: no cycle, so neither efficiencies nor retention.
+    bool finalSteps = false;
     long long points = 0;
     double seconds = 0;                    // the recorded steps' durations
     double chargeAh = 0, dischargeAh = 0;  // both counted positive
@@ -28,10 +31,11 @@ struct CycleFigures {
     std::optional<double> esr, esrCharge, esrDischarge;
 };
 
-// Sums the points of one cycle after another, in the order of the files.
+// Sums the points of one cycle after another, in the order of the files: points of the
+// object (objectPoint), whose resistances the CLK file's figures are turned into as well.
 class CycleSummary {
 public:
-    explicit CycleSummary(const ClkCycles& clk) : clk_(clk) {}
+    CycleSummary(const ClkCycles& clk, const TestPlan& plan) : clk_(clk), plan_(plan) {}
 
     // A point of another cycle ends the one being summed, which is returned.
     std::optional<CycleFigures> add(const TestPoint& point);
@@ -42,6 +46,7 @@ private:
     CycleFigures complete();
 
     const ClkCycles& clk_;
+    const TestPlan& plan_;
     std::optional<CycleFigures> open_;
     double esrSum_ = 0;
     long long esrPoints_ = 0;

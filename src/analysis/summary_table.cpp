@@ -11,7 +11,7 @@ std::string cell(const std::optional<double>& value, double scale, int decimals)
 
 }  // namespace
 
-std::array<std::string, kSummaryColumns.size()> summaryCells(const CycleFigures& c) {
+SummaryRow summaryCells(const CycleFigures& c) {
     return {std::to_string(c.cycle),
             fixedText(c.chargeAh * 1000, 3),
             fixedText(c.dischargeAh * 1000, 3),
@@ -24,6 +24,16 @@ std::array<std::string, kSummaryColumns.size()> summaryCells(const CycleFigures&
             cell(c.esr, 1, 5),
             cell(c.esrCharge, 1, 5),
             cell(c.esrDischarge, 1, 5)};
+}
+
+std::vector<SummaryRow> summaryRows(const TestAnalysis& analysis, bool russian) {
+    std::vector<SummaryRow> rows;
+    for (const CycleFigures& c : analysis.cycles) rows.push_back(summaryCells(c));
+    if (analysis.finalSteps) {
+        rows.push_back(summaryCells(*analysis.finalSteps));
+        rows.back()[0] = russian ? kFinalStepsName.russian : kFinalStepsName.english;
+    }
+    return rows;
 }
 
 }  // namespace vez::analysis

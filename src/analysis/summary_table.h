@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/cycle_summary.h"
+#include <vector>
+
+#include "analysis/test_analysis.h"
 
 namespace vez::analysis {
 
@@ -29,7 +31,13 @@ inline constexpr std::array<SummaryColumn, 12> kSummaryColumns = {{
     {"ESRd,Ohm", "ESRd,Ом"},
 }};
 
+using SummaryRow = std::array<std::string, kSummaryColumns.size()>;
+
 // The cells of a cycle's row; "-" for a figure the cycle does not have.
-std::array<std::string, kSummaryColumns.size()> summaryCells(const CycleFigures& figures);
+SummaryRow summaryCells(const CycleFigures& figures);
+
+// A row per cycle, then the final steps' row, named so in the cycle column.
+inline constexpr SummaryColumn kFinalStepsName = {"final", "Заверш."};
+std::vector<SummaryRow> summaryRows(const TestAnalysis& analysis, bool russian);
 
 }  // namespace vez::analysis

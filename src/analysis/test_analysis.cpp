@@ -41,6 +41,7 @@ class Collector : public AnalysisSink {
 public:
     explicit Collector(TestAnalysis& analysis) : analysis_(analysis) {}
     void cycle(const CycleFigures& figures) override { analysis_.cycles.push_back(figures); }
+    void finalSteps(const CycleFigures& figures) override { analysis_.finalSteps = figures; }
     void curves(const StepCurves& curves) override { analysis_.curves.push_back(curves); }
 
 private:
@@ -49,9 +50,9 @@ private:
 
 }  // namespace
 
-PointAnalysis::PointAnalysis(const ClkCycles& clk, const AnalysisOptions& options,
-                             AnalysisSink& sink)
-    : options_(options), sink_(sink), summary_(clk) {}
+PointAnalysis::PointAnalysis(const ClkCycles& clk, const TestPlan& plan,
+                             const AnalysisOptions& options, AnalysisSink& sink)
+    : plan_(plan), options_(options), sink_(sink), summary_(clk, plan) {}
 
 PointAnalysis::~PointAnalysis() = default;
 
@@ -60,44 +61,62 @@ void PointAnalysis::endStep() {
     step_.reset();
 }
 
-void PointAnalysis::add(const TestPoint& p) {
+void PointAnalysis::add(const TestPoint& filePoint) {
+    const TestPoint p = objectPoint(filePoint, plan_.channels);
+    sink_.point(p);
     if (p.stepStart) {
         endStep();
         if (const auto direction = differentialDirection(p.mode)) {
             step_ = std::make_unique<StepCurveBuilder>(p, *direction, options_.binVolts);
         }
     }
-    if (const auto ended = summary_.add(p)) sink_.cycle(*ended);
+    if (const auto ended = summary_.add(p)) handOver(*ended);
     if (step_) step_->add(p);
+}
+
+void PointAnalysis::handOver(const CycleFigures& figures) {
+    if (figures.finalSteps) {
+        sink_.finalSteps(figures);
+    } else {
+        sink_.cycle(figures);
+    }
 }
 
 void PointAnalysis::finish() {
     endStep();
-    if (const auto ended = summary_.finish()) sink_.cycle(*ended);
+    if (const auto ended = summary_.finish()) handOver(*ended);
 }
 
-std::vector<FileProblem> analyzeTest(const TestFiles& files, const AnalysisOptions& options,
-                                     AnalysisSink& sink) {
+namespace {
+
+std::vector<FileProblem> analyzeFiles(const TestFiles& files, const TestPlan& plan,
+                                      const AnalysisOptions& options, AnalysisSink& sink) {
     std::vector<FileProblem> problems;
     auto clk = readClkCycles(files.clkPath);
     if (!clk) {
         problems.push_back({files.clkPath, FileProblem::Kind::Unreadable, 0});
         clk.emplace();
     }
-    PointAnalysis analysis(*clk, options, sink);
-    auto partProblems = readTestPoints(files, clk->saved, [&](const TestPoint& p) {
-        sink.point(p);
-        analysis.add(p);
-    });
+    PointAnalysis analysis(*clk, plan, options, sink);
+    auto partProblems =
+        readTestPoints(files, clk->saved, [&](const TestPoint& p) { analysis.add(p); });
     analysis.finish();
     problems.insert(problems.end(), partProblems.begin(), partProblems.end());
     return problems;
 }
 
+}  // namespace
+
+std::vector<FileProblem> analyzeTest(const TestFiles& files, const AnalysisOptions& options,
+                                     AnalysisSink& sink) {
+    return analyzeFiles(files, readTestPlan(files), options, sink);
+}
+
 TestAnalysis analyzeTest(const TestFiles& files, const AnalysisOptions& options) {
     TestAnalysis analysis;
+    analysis.plan = readTestPlan(files);
     Collector collector(analysis);
-    analysis.problems = analyzeTest(files, options, collector);
+    analysis.problems = analyzeFiles(files, analysis.plan, options, collector);
     return analysis;
 }
 
@@ -111,8 +130,9 @@ std::vector<long long> curveCycles(const std::vector<StepCurves>& curves) {
     return cycles;
 }
 
-std::vector<long long> representativeCycles(const std::vector<StepCurves>& curves) {
-    const std::vector<long long> withCurve = curveCycles(curves);
+std::vector<long long> representativeCycles(const TestAnalysis& analysis) {
+    std::vector<long long> withCurve = curveCycles(analysis.curves);
+    std::erase_if(withCurve, [&](long long c) { return isFinalSteps(analysis.plan, c); });
     std::vector<long long> chosen;
     if (withCurve.empty()) return chosen;
     for (const std::size_t k : {std::size_t{0}, withCurve.size() / 2, withCurve.size() - 1}) {

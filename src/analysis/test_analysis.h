@@ -4,6 +4,7 @@
 // ends, so that nothing grows with the length of the test but what is handed over.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,23 +23,29 @@ public:
     virtual ~AnalysisSink() = default;
     virtual void point(const TestPoint&) {}
     virtual void cycle(const CycleFigures& figures) = 0;
+    // The figures of the final steps, apart from the cycles'.
+    virtual void finalSteps(const CycleFigures&) {}
     virtual void curves(const StepCurves& curves) = 0;
 };
 
 class StepCurveBuilder;
 
 // The figures and curves of points handed over one after another in the order of the files,
-// from files or from wherever else they were kept.
+// from files or from wherever else they were kept. They are the object's: the sink gets each
+// point as objectPoint makes it for the plan's group.
 class PointAnalysis {
 public:
-    PointAnalysis(const ClkCycles& clk, const AnalysisOptions& options, AnalysisSink& sink);
+    PointAnalysis(const ClkCycles& clk, const TestPlan& plan, const AnalysisOptions& options,
+                  AnalysisSink& sink);
     ~PointAnalysis();
     void add(const TestPoint& p);
     void finish();
 
 private:
     void endStep();
+    void handOver(const CycleFigures& figures);
 
+    const TestPlan& plan_;
     const AnalysisOptions& options_;
     AnalysisSink& sink_;
     CycleSummary summary_;
@@ -52,7 +59,9 @@ std::vector<FileProblem> analyzeTest(const TestFiles& files, const AnalysisOptio
 
 // Everything but the points, kept.
 struct TestAnalysis {
+    TestPlan plan;
     std::vector<CycleFigures> cycles;
+    std::optional<CycleFigures> finalSteps;
     std::vector<StepCurves> curves;
     std::vector<FileProblem> problems;
 };
@@ -61,7 +70,7 @@ TestAnalysis analyzeTest(const TestFiles& files, const AnalysisOptions& options)
 // The cycles with a dQ/dV curve, each once.
 std::vector<long long> curveCycles(const std::vector<StepCurves>& curves);
 // The cycles whose dQ/dV is worth a first look: the first, the middle and the last of those
-// with a curve, each once.
-std::vector<long long> representativeCycles(const std::vector<StepCurves>& curves);
+// with a curve, each once; the final steps are none of them.
+std::vector<long long> representativeCycles(const TestAnalysis& analysis);
 
 }  // namespace vez::analysis

@@ -1,11 +1,13 @@
 #include "lab/stored_test.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
 #include "analysis/clk_cycles.h"
 #include "analysis/csv_text.h"
 #include "analysis/test_analysis.h"
+#include "analysis/test_plan.h"
 
 namespace vez::lab {
 namespace {
@@ -32,6 +34,26 @@ analysis::ClkCycles storedClkCycles(Pg& db, long long testId) {
         clk.figures[r.integer(k, 0)] = {r.real(k, 1), r.real(k, 2)};
     }
     return clk;
+}
+
+// What the test's header said of its cycles and its group, as analysis takes it from the files.
+analysis::TestPlan storedTestPlan(Pg& db, long long testId) {
+    analysis::TestPlan plan;
+    const PgResult r = db.exec(
+        "SELECT cardinality(channels), program FROM vez.tests WHERE test_id = $1",
+        Params().integer(testId));
+    if (r.rows() == 0) return plan;
+    plan.channels = std::max<int>(1, static_cast<int>(r.integer(0, 0)));
+    const std::string program = r.text(0, 1);
+    std::string_view rest = program;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const int channels = plan.channels;
+        analysis::readPlanLine(rest.substr(0, end), plan);
+        plan.channels = channels;  // the table's list of channels is the header's
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return plan;
 }
 
 class CurveCollector : public analysis::AnalysisSink {
@@ -116,19 +138,28 @@ json cycleFigures(Pg& db, long long testId) {
         "-sum(charge_ah) FILTER (WHERE step IS NOT NULL AND charge_ah < 0) "
         "FROM vez.cycles WHERE test_id = $1 GROUP BY cycle ORDER BY cycle",
         Params().integer(testId));
+    // The figures are the object's (a group's master holds its share) and the final steps are
+    // no cycle.
+    const analysis::TestPlan plan = storedTestPlan(db, testId);
     const auto positive = [&](int row, int column) -> std::optional<double> {
         if (r.isNull(row, column) || !(r.real(row, column) > 0)) return std::nullopt;
         return r.real(row, column);
+    };
+    const auto scaled = [](std::optional<double> v, double by) {
+        if (v) *v *= by;
+        return v;
     };
     const auto value = [](const std::optional<double>& v) { return v ? json(*v) : json(); };
     json cycles = json::array();
     std::optional<double> firstDischarge;
     for (int k = 0; k < r.rows(); ++k) {
+        if (analysis::isFinalSteps(plan, r.integer(k, 0))) continue;
         const bool line = r.text(k, 1) == "t";
-        const std::optional<double> out = line ? positive(k, 2) : positive(k, 7);
+        const std::optional<double> out = scaled(line ? positive(k, 2) : positive(k, 7),
+                                                 plan.channels);
         // 0 on a cycle line that did not both charge and discharge: no figure.
         const std::optional<double> ce = line ? positive(k, 3) : std::nullopt;
-        std::optional<double> in = positive(k, 6);
+        std::optional<double> in = scaled(positive(k, 6), plan.channels);
         if (!in && out && ce) in = *out / *ce;
         json c = {{"cycle", r.integer(k, 0)},
                   {"charge_ah", value(in)},
@@ -136,7 +167,8 @@ json cycleFigures(Pg& db, long long testId) {
                   {"coulombic_efficiency", value(ce)},
                   {"energy_efficiency", value(line ? positive(k, 4) : std::nullopt)},
                   {"retention", nullptr},
-                  {"esr_ohm", value(line ? positive(k, 5) : std::nullopt)}};
+                  {"esr_ohm", value(scaled(line ? positive(k, 5) : std::nullopt,
+                                           1.0 / plan.channels))}};
         if (in && out) {
             if (!firstDischarge) firstDischarge = out;
             c["retention"] = *out / *firstDischarge;
@@ -152,9 +184,10 @@ std::optional<json> cycleCurves(Pg& db, long long testId, long long cycle) {
         Params().integer(testId).integer(cycle));
     if (span.rows() == 0) return std::nullopt;
     const analysis::ClkCycles clk;
+    const analysis::TestPlan plan = storedTestPlan(db, testId);
     const analysis::AnalysisOptions options;
     CurveCollector curves;
-    analysis::PointAnalysis analysis(clk, options, curves);
+    analysis::PointAnalysis analysis(clk, plan, options, curves);
     readStoredPoints(db, testId, TimeSpan{span.real(0, 0), span.real(0, 1)},
                      [&](const analysis::TestPoint& p) {
                          if (p.cycle == cycle) analysis.add(p);
@@ -172,8 +205,10 @@ std::optional<std::string> storedTestName(Pg& db, long long testId) {
 
 bool writeStoredCsv(Pg& db, long long testId, analysis::CsvKind kind, analysis::CsvOut& out) {
     using analysis::CsvKind;
+    const analysis::TestPlan plan = storedTestPlan(db, testId);
     if (kind == CsvKind::Points) {
-        readStoredPoints(db, testId, std::nullopt, [&](const analysis::TestPoint& p) {
+        readStoredPoints(db, testId, std::nullopt, [&](const analysis::TestPoint& stored) {
+            const analysis::TestPoint p = analysis::objectPoint(stored, plan.channels);
             std::string& row = out.row();
             analysis::appendInteger(row, p.cycle);
             row.push_back(',');
@@ -194,7 +229,7 @@ bool writeStoredCsv(Pg& db, long long testId, analysis::CsvKind kind, analysis::
     outs[static_cast<std::size_t>(kind)] = &out;
     analysis::CsvRows rows(outs);
     const analysis::AnalysisOptions options;
-    analysis::PointAnalysis analysis(clk, options, rows);
+    analysis::PointAnalysis analysis(clk, plan, options, rows);
     readStoredPoints(db, testId, std::nullopt,
                      [&](const analysis::TestPoint& p) { analysis.add(p); });
     analysis.finish();

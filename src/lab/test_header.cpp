@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "analysis/test_plan.h"
 #include "core/number_text.h"
 #include "core/text_file.h"
 #include "recording/raw_columns.h"
@@ -19,21 +20,6 @@ bool startsWith(std::string_view s, std::string_view with) {
     return s.substr(0, with.size()) == with;
 }
 
-std::vector<int> channelList(std::string_view text) {
-    std::vector<int> channels;
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return channels;
-    text.remove_prefix(colon + 1);
-    while (!text.empty()) {
-        const std::size_t comma = std::min(text.find(','), text.size());
-        std::string_view item = text.substr(0, comma);
-        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-        if (const auto k = parseInteger(item)) channels.push_back(static_cast<int>(*k));
-        text.remove_prefix(std::min(comma + 1, text.size()));
-    }
-    return channels;
-}
-
 // The first header line: the device and its address, then the channel or the group.
 void readDeviceLine(std::string_view line, TestHeader& h) {
     if (startsWith(line, kDevice)) {
@@ -44,7 +30,7 @@ void readDeviceLine(std::string_view line, TestHeader& h) {
     }
     const std::size_t channel = line.rfind(kChannel);
     h.address = std::string(line.substr(0, channel));
-    if (channel != std::string_view::npos) h.channels = channelList(line.substr(channel));
+    h.channels = analysis::headerChannels(line);
 }
 
 }  // namespace

@@ -173,9 +173,10 @@ void AnalysisDialog::awaitWork() {
 void AnalysisDialog::showAnalysis() {
     const analysis::TestFiles files = analysis::findTestFiles(testPath_);
     test_->setText(qs(testPath_.empty() ? kNoTest : files.name));
-    table_->setRowCount(static_cast<int>(analysis_.cycles.size()));
-    for (std::size_t r = 0; r < analysis_.cycles.size(); ++r) {
-        const auto cells = analysis::summaryCells(analysis_.cycles[r]);
+    const std::vector<analysis::SummaryRow> rows = analysis::summaryRows(analysis_, true);
+    table_->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const analysis::SummaryRow& cells = rows[r];
         for (std::size_t c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(qs(cells[c]));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -184,7 +185,7 @@ void AnalysisDialog::showAnalysis() {
     }
     const QSignalBlocker block(cycles_);
     cycles_->clear();
-    const std::vector<long long> chosen = analysis::representativeCycles(analysis_.curves);
+    const std::vector<long long> chosen = analysis::representativeCycles(analysis_);
     for (const long long cycle : analysis::curveCycles(analysis_.curves)) {
         auto* item = new QListWidgetItem(qs(std::to_string(cycle)), cycles_);
         item->setData(Qt::UserRole, static_cast<qlonglong>(cycle));

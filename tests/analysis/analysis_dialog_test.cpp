@@ -87,23 +87,27 @@ TEST_F(AnalysisDialogTest, ShowsTheCycleTableAndDqDvOfTheTestChosen) {
         analysis::analyzeTest(analysis::findTestFiles(testPath("li.txt")), {});
     const auto shows = [&] {
         EXPECT_EQ(text("LblAnTest"), testPath("li"));
-        // The preparation, three cycles and the final steps under the cycle count + 1.
+        // The preparation, three cycles and the final steps apart, named so.
         ASSERT_EQ(find<QTableWidget>("TableAnCycles")->rowCount(), 5);
         for (int r = 0; r < 5; ++r) {
-            const auto cells = analysis::summaryCells(expected.cycles[static_cast<std::size_t>(r)]);
+            const auto cells = analysis::summaryCells(
+                r < 4 ? expected.cycles[static_cast<std::size_t>(r)] : *expected.finalSteps);
             for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
-                ASSERT_EQ(cell(r, c), cells[static_cast<std::size_t>(c)]) << r << " " << c;
+                ASSERT_EQ(cell(r, c), r == 4 && c == 0 ? "Заверш." : cells[static_cast<std::size_t>(c)])
+                    << r << " " << c;
             }
         }
-        // Cycles 0..4 have curves; the first, middle and last are drawn, each with its steps.
+        // Cycles 0..4 have curves; the first, middle and last cycle are drawn, each with its
+        // steps.
         auto* list = find<QListWidget>("ListAnCycles");
         ASSERT_EQ(list->count(), 5);
         int checked = 0;
         for (int k = 0; k < list->count(); ++k)
             checked += list->item(k)->checkState() == Qt::Checked;
         EXPECT_EQ(checked, 3);
-        // Cycle 0 charges, cycle 2 charges and discharges, the final steps discharge.
-        EXPECT_EQ(find<QCustomPlot>("ChartAnDqDv")->graphCount(), 4);
+        // Cycle 0 charges, cycles 2 and 3 charge and discharge; the final steps are no cycle
+        // to draw first.
+        EXPECT_EQ(find<QCustomPlot>("ChartAnDqDv")->graphCount(), 5);
         EXPECT_EQ(text("LblAnProblems"), "");
     };
     shows();

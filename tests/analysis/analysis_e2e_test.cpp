@@ -52,9 +52,14 @@ protected:
 TEST_F(LiIonTest, CycleFiguresAgreeWithTheSimulatorsIntegration) {
     const TestAnalysis a = analyzeTest(findTestFiles(path("li.txt")), {});
     EXPECT_TRUE(a.problems.empty());
-    // The preparation is cycle 0; the final steps run under the cycle count + 1.
-    ASSERT_EQ(a.cycles.size(), kCycles + 2u);
-    for (const CycleFigures& c : a.cycles) {
+    // The preparation is cycle 0; the final steps run under the cycle count + 1 and come apart.
+    EXPECT_EQ(a.plan.cycles, kCycles);
+    ASSERT_EQ(a.cycles.size(), kCycles + 1u);
+    ASSERT_TRUE(a.finalSteps);
+    EXPECT_EQ(a.finalSteps->cycle, kCycles + 1);
+    std::vector<CycleFigures> all = a.cycles;
+    all.push_back(*a.finalSteps);
+    for (const CycleFigures& c : all) {
         SCOPED_TRACE(c.cycle);
         const test::CycleTruth& t = sim_.cycles.at(c.cycle);
         EXPECT_NEAR(c.chargeAh, t.chargeAh, t.chargeAh * 0.005);
@@ -111,7 +116,7 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
     if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "no python3 to read the CSV back";
     EXPECT_EQ(
         run(std::string(PYTHON3_PATH) + " " + VEZ_SOURCE_DIR + "/tests/analysis/read_csv.py " +
-            out + " li " + std::to_string(sim_.points) + " " + std::to_string(kCycles + 2)),
+            out + " li " + std::to_string(sim_.points) + " " + std::to_string(kCycles + 1)),
         0);
 
     ASSERT_EQ(run(std::string(VEZCTL_PATH) + " analyze --test " + path("li-CLK.txt") + " --out " +
@@ -129,6 +134,34 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
         in.read(magic, 4);
         EXPECT_EQ(std::string(magic + 1, 3), "PNG") << png;
     }
+}
+
+// vezctl analyze read 43.29 % retention at "cycle 3" of a 2-cycle test: the final steps, run
+// under the cycle count + 1, are its own row, named so; a cycle asked for past the test is
+// said to be so.
+TEST_F(LiIonTest, VezctlAnalyzeFinalStepsCountedAsOneMoreCycle) {
+    const std::string out = path("final");
+    ASSERT_EQ(run(std::string(VEZCTL_PATH) + " analyze --test " + path("li.txt") + " --out " +
+                  out + " --cycles 1," + std::to_string(kCycles + 1) + " > " +
+                  path("final.txt") + " 2> " + path("final-err.txt")),
+              0);
+    std::ifstream table(path("final.txt"));
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(table, line);) {
+        if (line.rfind(out, 0) != 0) rows.push_back(line);  // not a chart's path
+    }
+    ASSERT_EQ(rows.size(), 1 + kCycles + 1 + 1u);  // heading, cycles 0..N, the final steps
+    for (int k = 0; k <= kCycles; ++k) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(k + 1)].find_first_not_of(' '),
+                  rows[static_cast<std::size_t>(k + 1)].find(std::to_string(k)));
+    }
+    EXPECT_EQ(rows.back().substr(rows.back().find_first_not_of(' '), 6), "final ") << rows.back();
+    std::ifstream err(path("final-err.txt"));
+    const std::string said(std::istreambuf_iterator<char>(err), {});
+    EXPECT_NE(said.find("cycle " + std::to_string(kCycles + 1) + " is beyond the test's " +
+                        std::to_string(kCycles) + " cycles"),
+              std::string::npos)
+        << said;
 }
 
 // Under a Russian locale vezctl analyze drew "97,5" and "0,5" on the axes, where the window and

@@ -143,5 +143,51 @@ TEST_F(AnalysisTest, DvDqFollowsTheSlopeOfTheRestVoltage) {
     }
 }
 
+// The final steps run under the cycle number after the last: they are no cycle, so they add no
+// row to the cycles (nor a retention against the first), and come apart, whole.
+TEST_F(AnalysisTest, FinalStepsCountedAsOneMoreCycle) {
+    test::SyntheticCell cell;
+    cell.cycles = 2;
+    cell.finalSteps = true;
+    const TestAnalysis a = analyze(cell);
+    EXPECT_EQ(a.plan.cycles, 2);
+    ASSERT_EQ(a.cycles.size(), 2u);
+    EXPECT_EQ(a.cycles.back().cycle, 2);
+    ASSERT_TRUE(a.finalSteps);
+    EXPECT_EQ(a.finalSteps->cycle, 3);
+    // The END point after it adds half a sample's discharge, 2.8e-6 Ah.
+    EXPECT_NEAR(a.finalSteps->dischargeAh, truth_.finalDischargeAh, 3e-6);
+    EXPECT_FALSE(a.finalSteps->retention);
+    EXPECT_FALSE(a.finalSteps->coulombicEfficiency);
+    // Nor do they take the place of the last cycle among those worth a first look.
+    EXPECT_EQ(representativeCycles(a), (std::vector<long long>{1, 2}));
+}
+
+// A group of channels in parallel tests one object; the master's files hold its share of the
+// current (1/N) and the resistance that share sees (N times). The figures are the object's:
+// capacity, ESR and the jump resistances as a single channel would give for the same cell.
+TEST_F(AnalysisTest, ParallelGroupGivesTheMastersShareForTheObject) {
+    for (const int channels : {1, 2, 8}) {
+        SCOPED_TRACE(channels);
+        test::SyntheticCell cell;
+        cell.cycles = 2;
+        cell.channels = channels;
+        const TestAnalysis a = analyze(cell);
+        EXPECT_EQ(a.plan.channels, channels);
+        ASSERT_EQ(a.cycles.size(), 2u);
+        for (std::size_t k = 0; k < a.cycles.size(); ++k) {
+            const CycleFigures& c = a.cycles[k];
+            // The master's share goes to the file in 4 decimals of mAh: N of those at most.
+            EXPECT_NEAR(c.dischargeAh, truth_.dischargeAh[k], 2e-6 * channels);
+            EXPECT_NEAR(c.chargeAh, truth_.chargeAh[k], 2e-6 * channels);
+            EXPECT_NEAR(*c.esr, cell.ohms, 1e-6);
+            EXPECT_NEAR(c.esrCharge.value_or(0), cell.ohms, cell.ohms * 0.05);
+            EXPECT_NEAR(c.esrDischarge.value_or(0), cell.ohms, cell.ohms * 0.05);
+        }
+        EXPECT_NEAR(area(stepCurves(a, 2, Direction::Discharge).dqdv, kDefaultBinVolts),
+                    truth_.dischargeAh[1], 1e-5 * channels);
+    }
+}
+
 }  // namespace
 }  // namespace vez::analysis

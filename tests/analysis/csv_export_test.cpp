@@ -9,7 +9,9 @@
 #include <iterator>
 
 #include "../comma_locale.h"
+#include "analysis/csv_rows.h"
 #include "analysis/csv_text.h"
+#include "core/cp1251.h"
 #include "analysis_fixture.h"
 
 namespace vez::analysis {
@@ -25,11 +27,19 @@ const std::string kCsvGolden = std::string(VEZ_SOURCE_DIR) + "/tests/analysis/go
 
 class CsvExportTest : public test::TempDirTest {};
 
-// The recorder's own golden RAW part and CLK file as one test: SI units with the file's
-// digits carried over, the running test time over the steps, the cycle figures.
+// The golden files are a group's, of channels 1 and 2; `channel` names channel 1 alone.
+void copyGolden(const std::string& from, const std::string& to, const std::string& channel) {
+    std::string text = bytes(kGolden + from);
+    const std::string group = utf8ToCp1251("  Каналы: 1, 2");
+    text.replace(text.find(group), group.size(), utf8ToCp1251(channel));
+    std::ofstream(to, std::ios::binary) << text;
+}
+
+// The recorder's own golden RAW part and CLK file as one test of one channel: SI units with
+// the file's digits carried over, the running test time over the steps, the cycle figures.
 TEST_F(CsvExportTest, TheRecordersGoldenFilesExportAsTheGoldenCsv) {
-    std::filesystem::copy_file(kGolden + "raw_part.txt", path("g-00000001.txt"));
-    std::filesystem::copy_file(kGolden + "clk_file.txt", path("g-CLK.txt"));
+    copyGolden("raw_part.txt", path("g-00000001.txt"), "  Канал: 1");
+    copyGolden("clk_file.txt", path("g-CLK.txt"), "  Канал: 1");
     const testing::CommaLocale comma;
     const ExportResult r = exportTestCsv(findTestFiles(path("g.txt")), path("out"), {});
     EXPECT_TRUE(r.problems.empty());
@@ -42,6 +52,28 @@ TEST_F(CsvExportTest, TheRecordersGoldenFilesExportAsTheGoldenCsv) {
     EXPECT_EQ(bytes(r.written[1]), bytes(kCsvGolden + "g-cycles.csv"));
     const std::string dqdv =
         "cycle,step,direction,voltage_V,dqdv_Ah_per_V\r\n1,4,charge,3.605,1.666666667\r\n";
+    EXPECT_EQ(bytes(r.written[2]).substr(0, dqdv.size()), dqdv);
+}
+
+// The same files as the group's of two channels that they are: the master holds half the
+// object's current, so the object's charge and energy are twice the file's, its resistances
+// half; the efficiencies and the voltages stay.
+TEST_F(CsvExportTest, ParallelGroupGivesTheMastersShareForTheObject) {
+    std::filesystem::copy_file(kGolden + "raw_part.txt", path("g-00000001.txt"));
+    std::filesystem::copy_file(kGolden + "clk_file.txt", path("g-CLK.txt"));
+    const testing::CommaLocale comma;
+    const ExportResult r = exportTestCsv(findTestFiles(path("g.txt")), path("out"), {});
+    ASSERT_EQ(r.written.size(), 4u);
+    const std::string points = bytes(r.written[0]);
+    EXPECT_NE(points.find("\r\n1,4,CCC,3600,3600,4.1,1.8,0.0105,1.95,7.545\r\n"),
+              std::string::npos)
+        << points;
+    EXPECT_EQ(bytes(r.written[1]),
+              std::string(csvHeader(CsvKind::Cycles)) +
+                  "\r\n1,1.95,0.1706944,7.545,0.640104,0.08753559,0.084838171,1,3.75,0.010166667,,"
+                  "0.026315,3907.25,5\r\n");
+    const std::string dqdv =
+        "cycle,step,direction,voltage_V,dqdv_Ah_per_V\r\n1,4,charge,3.605,3.333333333\r\n";
     EXPECT_EQ(bytes(r.written[2]).substr(0, dqdv.size()), dqdv);
 }
 

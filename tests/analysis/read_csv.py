@@ -45,8 +45,10 @@ def main():
     summary = read(folder / f"{name}-cycles.csv", CYCLES)
     if len(summary) != cycles:
         sys.exit(f"{len(summary)} cycle rows, expected {cycles}")
-    if sum(int(r["points"]) for r in summary) != points:
-        sys.exit("the cycles' points do not add up to the point rows")
+    # The final steps are no cycle: their points have no row of figures.
+    of_cycles = sum(1 for r in rows if any(r["cycle"] == c["cycle"] for c in summary))
+    if sum(int(r["points"]) for r in summary) != of_cycles:
+        sys.exit("the cycles' points do not add up to their point rows")
     if not read(folder / f"{name}-dqdv.csv", DQDV):
         sys.exit("no dQ/dV rows")
     print(f"{len(rows)} points, {len(summary)} cycles read")

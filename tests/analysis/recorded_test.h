@@ -25,6 +25,11 @@ struct SyntheticCell {
     double sampleSeconds = 0.2;
     double noiseVolts = 0;
     int timeFormat = 0;
+    // The channels in parallel on the cell: the master's files hold its share of the current
+    // and the resistance that share sees.
+    int channels = 1;
+    // After the cycles, under the next cycle number: a discharge of half the capacity.
+    bool finalSteps = false;
 };
 
 // The voltage at rest: 3.0 V empty to 4.0 V full, 0.2 V per full charge between 40 and 60 %
@@ -43,6 +48,7 @@ inline constexpr double kSyntheticMeanOcv = 0.4 * 3.24 + 0.2 * 3.5 + 0.4 * 3.76;
 struct SyntheticTruth {
     long long points = 0;
     std::vector<double> chargeAh, dischargeAh;  // by cycle - 1
+    double finalDischargeAh = 0;
 };
 
 inline constexpr std::uint8_t kDischargeMode = 11, kChargeMode = 10, kRestMode = 23, kEndMode = 2;
@@ -56,7 +62,11 @@ inline SyntheticTruth recordSyntheticTest(const std::string& dir, const std::str
     program.objectName = "cell";
     program.cycleFileOn = true;
     program.timeFormat = cell.timeFormat;
+    program.cyclesText = std::to_string(cell.cycles);
     s.requests.cycles[0] = cell.cycles;
+    for (int k = 1; k < cell.channels; ++k) {
+        s.programSet.programs[static_cast<std::size_t>(k)].master = false;
+    }
     // The result file is chosen from the editor, which holds the program shown.
     showProgram(s, 0);
     chooseResultFile(s, dir + "/" + name + ".txt");
@@ -69,8 +79,8 @@ inline SyntheticTruth recordSyntheticTest(const std::string& dir, const std::str
     const auto feed = [&](std::uint32_t cycle, std::uint8_t step, std::uint8_t mode, double time,
                           double volts, double amps, double esr) {
         if (cell.noiseVolts > 0) volts += noise(random);
-        s.hooks.processMeasuredPoint(s,
-                                     MeasuredPoint{0, cycle, step, mode, time, volts, amps, esr});
+        s.hooks.processMeasuredPoint(s, MeasuredPoint{0, cycle, step, mode, time, volts,
+                                                      amps / cell.channels, esr * cell.channels});
         ++truth.points;
         if (++inFrame == 33) {
             s.hooks.recordFrameDone(s);
@@ -103,8 +113,22 @@ inline SyntheticTruth recordSyntheticTest(const std::string& dir, const std::str
         truth.dischargeAh.push_back(moved);
         truth.chargeAh.push_back(moved);
     }
-    feed(static_cast<std::uint32_t>(cell.cycles), 6, kEndMode, 11 * cell.sampleSeconds,
-         syntheticOcv(1), 0, 0);
+    auto endCycle = static_cast<std::uint32_t>(cell.cycles);
+    double endSeconds = 11 * cell.sampleSeconds;  // after the last rest's points
+    if (cell.finalSteps) {
+        endCycle += 1;
+        const auto samples = static_cast<long>(
+            std::llround(cell.capacityAh / 2 * 3600 / cell.amps / cell.sampleSeconds));
+        for (long k = 1; k <= samples; ++k) {
+            const double soc = 1 - 0.5 * static_cast<double>(k) / static_cast<double>(samples);
+            feed(endCycle, 46, kDischargeMode, static_cast<double>(k) * cell.sampleSeconds,
+                 syntheticOcv(soc) - cell.amps * cell.ohms, -cell.amps, cell.ohms);
+        }
+        truth.finalDischargeAh =
+            cell.amps * static_cast<double>(samples) * cell.sampleSeconds / 3600;
+        endSeconds = static_cast<double>(samples + 1) * cell.sampleSeconds;
+    }
+    feed(endCycle, cell.finalSteps ? 46 : 6, kEndMode, endSeconds, syntheticOcv(1), 0, 0);
     s.hooks.recordFrameDone(s);
     closeAllResultFiles(s);
     return truth;

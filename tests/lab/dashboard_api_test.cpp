@@ -162,6 +162,30 @@ TEST_F(DashboardApi, CycleFiguresFromCycleLinesAlone) {
     EXPECT_DOUBLE_EQ(cycles[2]["esr_ohm"].get<double>(), 0.06);
 }
 
+// A group of two channels tested one object for one cycle, then ran its final steps under cycle
+// 2: the figures are the object's (the master's file holds half its charge and twice its
+// resistance), and the final steps are no cycle.
+TEST_F(DashboardApi, FinalStepsCountedAsOneMoreCycleAndParallelGroupGivesTheMastersShare) {
+    pg->exec("lab", R"(
+        INSERT INTO vez.tests (test_key, workstation, analyzer, channels, object_name, result_file,
+                               program) VALUES ('k', 'ws', 'a', '{3,4}', 'o', 'o.txt',
+                               E'Программа:\n 4 Разряд CC 1А до 3В или 10ч.\nЗаданное количество циклов: 1.');
+        INSERT INTO vez.cycles (test_id, cycle, duration_s, end_voltage_v, end_current_a, esr_ohm,
+                                charge_ah, energy_wh, capacitance_f, esr_charge_ohm,
+                                esr_discharge_ohm, coulombic_efficiency, energy_efficiency)
+        SELECT test_id, c, 60, 1, 0, e, q, q * 2, 0, 0, 0, ce, ce - 0.1 FROM vez.tests,
+            (VALUES (1, -2.0, 0.8, 0.05), (2, -1.0, 0.5, 0.07)) v(c, q, ce, e))");
+    serve();
+    const json cycles = get("/api/tests/" + std::to_string(pg->count("SELECT test_id FROM vez.tests")) +
+                            "/cycles")["cycles"];
+    ASSERT_EQ(cycles.size(), 1u) << cycles.dump();
+    EXPECT_EQ(cycles[0]["cycle"], 1);
+    EXPECT_DOUBLE_EQ(cycles[0]["discharge_ah"].get<double>(), 4.0);
+    EXPECT_DOUBLE_EQ(cycles[0]["charge_ah"].get<double>(), 5.0);
+    EXPECT_DOUBLE_EQ(cycles[0]["esr_ohm"].get<double>(), 0.025);
+    EXPECT_DOUBLE_EQ(cycles[0]["retention"].get<double>(), 1.0);
+}
+
 // Columns that fall on tile boundaries: each column's first, last, lowest and highest point are
 // those of the points in it, whatever path the server took.
 TEST_F(DashboardApi, ChartPointsKeepTheFirstLastAndExtremesOfEveryColumn) {

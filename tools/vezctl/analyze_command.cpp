@@ -16,24 +16,42 @@
 namespace vez::ctl {
 namespace {
 
-using Row = std::array<std::string, analysis::kSummaryColumns.size()>;
-
-void printTable(const std::vector<analysis::CycleFigures>& cycles) {
-    Row heading;
+void printTable(const analysis::TestAnalysis& analysis) {
+    analysis::SummaryRow heading;
     for (std::size_t k = 0; k < heading.size(); ++k) {
         heading[k] = analysis::kSummaryColumns[k].english;
     }
-    std::vector<Row> rows = {heading};
-    for (const analysis::CycleFigures& c : cycles) rows.push_back(analysis::summaryCells(c));
+    std::vector<analysis::SummaryRow> rows = {heading};
+    for (analysis::SummaryRow& row : analysis::summaryRows(analysis, false)) {
+        rows.push_back(std::move(row));
+    }
     std::array<std::size_t, heading.size()> widths{};
-    for (const Row& row : rows) {
+    for (const analysis::SummaryRow& row : rows) {
         for (std::size_t k = 0; k < row.size(); ++k) widths[k] = std::max(widths[k], row[k].size());
     }
-    for (const Row& row : rows) {
+    for (const analysis::SummaryRow& row : rows) {
         for (std::size_t k = 0; k < row.size(); ++k) {
             std::printf(k ? "  %*s" : "%*s", static_cast<int>(widths[k]), row[k].c_str());
         }
         std::printf("\n");
+    }
+}
+
+// A cycle asked for that the test does not have draws nothing: say so rather than leave the
+// plot quietly without it.
+void warnAbsentCycles(const std::vector<long long>& chosen,
+                      const analysis::TestAnalysis& analysis) {
+    const std::vector<long long> withCurve = analysis::curveCycles(analysis.curves);
+    for (const long long cycle : chosen) {
+        if (analysis::isFinalSteps(analysis.plan, cycle)) {
+            std::fprintf(stderr,
+                         "vezctl analyze: cycle %lld is beyond the test's %lld cycles (the final "
+                         "steps run under %lld)\n",
+                         cycle, *analysis.plan.cycles, *analysis.plan.cycles + 1);
+        } else if (std::find(withCurve.begin(), withCurve.end(), cycle) == withCurve.end()) {
+            std::fprintf(stderr, "vezctl analyze: cycle %lld has no dQ/dV curve in the files\n",
+                         cycle);
+        }
     }
 }
 
@@ -62,7 +80,8 @@ int analyzeCommand(const std::vector<std::string>& args) {
         opt.has("--cycles") ? cycleList(opt.text("--cycles")) : std::vector<long long>{};
     const analysis::TestAnalysis analysis = analysis::analyzeTest(request.files, request.options);
     reportProblems("analyze", analysis.problems);
-    printTable(analysis.cycles);
+    printTable(analysis);
+    warnAbsentCycles(chosen, analysis);
 
     const std::filesystem::path test(request.files.name);
     const std::filesystem::path out(opt.text("--out", test.parent_path().string()));
@@ -70,7 +89,7 @@ int analyzeCommand(const std::vector<std::string>& args) {
     if (!out.empty()) std::filesystem::create_directories(out, error);
     const std::string stem = (out / test.filename()).string();
 #ifdef VEZCTL_PNG
-    const auto cycles = chosen.empty() ? analysis::representativeCycles(analysis.curves) : chosen;
+    const auto cycles = chosen.empty() ? analysis::representativeCycles(analysis) : chosen;
     const ui::AnalysisPngs pngs = ui::writeAnalysisPngs(analysis, cycles, stem);
     for (const auto& [path, written] :
          {std::pair{pngs.trends, pngs.trendsWritten}, std::pair{pngs.dqdv, pngs.dqdvWritten}}) {
