@@ -148,6 +148,28 @@ TEST(CellEngine, AParallelGroupOfTwoSplitsTheCurrent) {
     EXPECT_GT(lastOfStep(pair).voltage, lastOfStep(alone).voltage + 0.05);
 }
 
+// The workstation takes a master's points as its own channel's: its share of the current, and
+// the resistance that share sees, the group's voltage jump over it. The master reported the
+// cell's resistance over N, so that its ESR column agreed with neither the jumps of its own
+// file nor the cell.
+TEST(CellEngine, ParallelGroupGivesTheMastersShareOfTheResistance) {
+    ProgramStep dcc = step(StepType::DischargeCc, -0.5, 0, 30);
+    dcc.esrPeriodCode = 1;    // every second
+    dcc.esrDurationCode = 8;  // 0.22 s
+    const auto firstEsr = [](const Recording& r) {
+        for (const MeasuredPoint& p : r.points) {
+            if (p.esr > 0) return p.esr;
+        }
+        return 0.0;
+    };
+    const double alone = firstEsr(run(oneStep(dcc, 0)));
+    ASSERT_GT(alone, 0);
+    for (const int group : {2, 8}) {
+        EXPECT_NEAR(firstEsr(run(oneStep(dcc, 0), {}, group)), alone * group, alone * group * 0.02)
+            << group;
+    }
+}
+
 TEST(CellEngine, LimitsStopTheTestInTheirLimitMode) {
     struct Case {
         double amps;

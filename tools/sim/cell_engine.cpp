@@ -117,8 +117,11 @@ void CellEngine::sample(Ticks at, PointSink& sink) {
         duty = tp / (tp + esrPulseSeconds(step.esrDurationCode));
         const double seconds = static_cast<double>(state_.elapsed) * kTickSeconds;
         if (seconds >= nextEsrSeconds_) {
+            // The whole group pauses, and the channel measures the jump over its own share
+            // of the current: N times the cell's resistance, as the workstation reads a
+            // master's points.
             reading_.esr =
-                cell_.pulseResistance(esrPulseSeconds(step.esrDurationCode)) / groupSize_;
+                cell_.pulseResistance(esrPulseSeconds(step.esrDurationCode)) * groupSize_;
             nextEsrSeconds_ += tp;
         }
     }
