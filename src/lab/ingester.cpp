@@ -146,14 +146,24 @@ int backfillTest(const std::string& target, const std::string& test, const std::
         const std::string station = workstation.empty()
                                         ? workstationName(fs::path(name).parent_path().string())
                                         : workstation;
+        // A test its workstation's checkpoint still names runs on: read as far as it commits,
+        // and not ended.
+        TestScope scope;
+        if (const auto running = runningTests(fs::path(name).parent_path().string())) {
+            if (const auto r = running->find(name); r != running->end()) scope = r->second;
+        }
         const long long id = registerTest(*db, *header, station, name);
         TestIngest ingest(name, id, *header, log);
         ingest.load(*db);
         StepResult s;
         do {
-            s = ingest.step(*db, TestScope{}, IngestOptions{}.budget);
+            s = ingest.step(*db, scope, IngestOptions{}.budget);
         } while (s.pending || s.conflict);
-        if (!ingest.finished()) ingest.finish(*db);
+        if (scope.currentPart) {
+            log(name + ": running; read up to its checkpoint, not ended");
+        } else if (!ingest.finished()) {
+            ingest.finish(*db);
+        }
         const PgResult counts = db->exec(
             "SELECT (SELECT count(*) FROM vez.points WHERE test_id = $1), "
             "(SELECT count(*) FROM vez.cycles WHERE test_id = $1)",

@@ -49,6 +49,26 @@ std::optional<double> secondsSince(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::map<std::string, TestScope>> runningTests(const std::string& dir) {
+    const auto committed = readCommittedFiles(dir);
+    if (!committed) return std::nullopt;
+    std::map<std::string, TestScope> running;
+    for (const CommittedFiles& c : *committed) {
+        const std::string& raw = c.rawFileName;
+        if (raw.size() <= kPartSuffix) continue;
+        const fs::path base = raw.substr(0, raw.size() - kPartSuffix) + ".txt";
+        const std::string name = (base.is_absolute() ? base : fs::path(dir) / base).string();
+        if (!isDatabaseText(name)) continue;  // a name the database cannot hold
+        TestScope scope;
+        scope.currentPart = parseInteger(raw.substr(raw.size() - 12, 8));
+        if (!scope.currentPart) continue;
+        scope.rawLimit = c.rawSize;
+        scope.clkLimit = c.clkFileName.empty() ? -1 : c.clkSize;
+        running[name] = scope;
+    }
+    return running;
+}
+
 WorkstationIngest::WorkstationIngest(std::string dir, Log log)
     : dir_(std::move(dir)), log_(std::move(log)) {}
 
@@ -271,8 +291,8 @@ PassResult WorkstationIngest::pass(Pg& db, long long budget) {
     const std::string checkpoint = dir_ + "/" + kCheckpointFileName;
     const auto committedAt = secondsSince(checkpoint);
     const auto lookedAt = std::chrono::steady_clock::now();
-    const auto committed = readCommittedFiles(dir_);
-    if (!committed) {
+    const auto found = runningTests(dir_);
+    if (!found) {
         // Without the commit record nothing may be read of a running test, and an ended one
         // cannot be told from it.
         if (committedAt && !checkpointSaid_) log_(checkpoint + ": does not read; tests wait");
@@ -280,20 +300,7 @@ PassResult WorkstationIngest::pass(Pg& db, long long budget) {
         return result;
     }
     checkpointSaid_ = false;
-    std::map<std::string, TestScope> running;
-    for (const CommittedFiles& c : *committed) {
-        const std::string& raw = c.rawFileName;
-        if (raw.size() <= kPartSuffix) continue;
-        const fs::path base = raw.substr(0, raw.size() - kPartSuffix) + ".txt";
-        const std::string name = (base.is_absolute() ? base : fs::path(dir_) / base).string();
-        if (!isDatabaseText(name)) continue;  // a name the database cannot hold
-        TestScope scope;
-        scope.currentPart = parseInteger(raw.substr(raw.size() - 12, 8));
-        if (!scope.currentPart) continue;
-        scope.rawLimit = c.rawSize;
-        scope.clkLimit = c.clkFileName.empty() ? -1 : c.clkSize;
-        running[name] = scope;
-    }
+    const std::map<std::string, TestScope>& running = *found;
     for (const auto& [name, scope] : running) {
         if (!follows_.count(name)) follow(db, name);
     }

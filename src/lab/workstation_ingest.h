@@ -25,6 +25,11 @@ struct PassResult {
     bool pending = false;  // more may be read now
 };
 
+// The tests the checkpoint in the working directory `dir` names as running, by NAME.txt with its
+// directory, and how far each may be read now; nullopt when there is no checkpoint or it does not
+// read.
+std::optional<std::map<std::string, TestScope>> runningTests(const std::string& dir);
+
 class WorkstationIngest {
 public:
     WorkstationIngest(std::string dir, Log log);

@@ -95,6 +95,34 @@ TEST_F(IngestCommand, ATestFollowedWhileItRanAndBackfilledAfterIsOneTest) {
     expectSame(*pg, testName());
 }
 
+// A backfill of a test that still runs: read up to its checkpoint, not a line beyond, and left
+// running for the dashboard and the ingester that follows it; after its end, read whole.
+TEST_F(IngestCommand, ABackfillOfARunningTestDoesNotEndIt) {
+    chooseAndStart();
+    feedCycle(1, 10);
+    feedCycle(2, 4);
+    // A line the checkpoint does not commit: a frame under way.
+    const std::vector<std::string> part = lines("cell-00000002.txt");
+    std::ofstream(path("cell-00000002.txt"), std::ios::binary | std::ios::app)
+        << part.back() << "\r\n";
+    const CommandRun r = vezctl("ingest --db " + pg->url() + " --test " + testName());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(testName() + ": running"), std::string::npos) << r.out;
+    EXPECT_EQ(pg->exec("lab", "SELECT ended_at IS NULL, end_reason IS NULL FROM vez.tests"),
+              "t\tt\n");
+    const TestTally t = compareTest(*pg, testName());
+    EXPECT_TRUE(t.raw.missing == 1 && t.raw.extra == 0 && t.raw.doubled == 0) << describe(t.raw);
+
+    // Once it has ended, the backfill reads the rest and ends it.
+    restartWorkstation();
+    feedCycle(3, 4);
+    endTest();
+    const CommandRun after = vezctl("ingest --db " + pg->url() + " --test " + testName());
+    EXPECT_EQ(after.status, 0) << after.out;
+    expectSame(*pg, testName());
+    EXPECT_EQ(pg->exec("lab", "SELECT end_reason FROM vez.tests"), "ended\n");
+}
+
 TEST_F(IngestCommand, CredentialsComeOnlyFromLibpqsOwnPlacesAndAreNeverPrinted) {
     const std::string port = std::to_string(pg->port());
     const std::string secret = PgServer::kPassword;
