@@ -49,6 +49,9 @@ public:
         return all.str();
     }
     int stop() { return process_->stop(SIGTERM); }
+    bool running() { return process_->running(); }
+    // The most memory it has held so far, in kB.
+    long peakKb() const { return process_->peakKb(); }
 
 private:
     std::string log_;
