@@ -1,6 +1,7 @@
 #include "ui/view_heading.h"
 
 #include <QLabel>
+#include <QRegion>
 #include <QScrollBar>
 
 #include "ui/line_list_view.h"
@@ -10,12 +11,11 @@ namespace vez::ui {
 
 ViewHeading::ViewHeading(QWidget* page, const char* name, std::string_view text, int x, int y,
                          int width) {
-    strip_ = new QWidget(page);
-    strip_->setObjectName(QByteArray(name) + "Strip");
-    label_ = label(strip_, name, text, 0, 0);
+    label_ = label(page, name, text, x, y);
     label_->setFont(fixedFont());
-    label_->adjustSize();  // the whole text; the strip shows what fits
-    strip_->setGeometry(x, y, width, label_->height());
+    label_->adjustSize();  // the whole text; the mask shows what fits
+    strip_ = QRect(x, y, width, label_->height());
+    label_->setMask(QRegion(0, 0, width, label_->height()));
 }
 
 void ViewHeading::follow(LineListView* view) {
@@ -27,7 +27,11 @@ void ViewHeading::follow(LineListView* view) {
     place();
 }
 
-// The strip starts where the views do, so the label goes where their text begins.
-void ViewHeading::place() { label_->move(view_->x() - strip_->x() + view_->textLeft(), 0); }
+// The label goes where the view's text begins; the mask is the strip, seen from the label.
+void ViewHeading::place() {
+    const int x = view_->x() + view_->textLeft();
+    label_->move(x, strip_.y());
+    label_->setMask(QRegion(strip_.x() - x, 0, strip_.width(), strip_.height()));
+}
 
 }  // namespace vez::ui

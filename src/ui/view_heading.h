@@ -1,8 +1,11 @@
 #pragma once
 // The column titles above the result views. They scroll sideways with the view shown
 // below them, so a title past the view's right edge comes into sight with its column.
+// The label stays a child of the page, where assistive technology finds it by its name, and a
+// mask keeps what it draws to the strip above the view.
 
 #include <QMetaObject>
+#include <QRect>
 #include <string_view>
 
 class QLabel;
@@ -23,7 +26,7 @@ public:
 private:
     void place();
 
-    QWidget* strip_;
+    QRect strip_;
     QLabel* label_;
     LineListView* view_ = nullptr;
     QMetaObject::Connection scrolled_;

@@ -1,6 +1,7 @@
 // Faults of the window found in use, each with the test that shows it: the report box, the
 // access code, the result views' column titles and the look of disabled fields.
 
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -119,6 +120,40 @@ TEST_F(WindowRegressionTest, ColumnTitlesScrollWithTheirView) {
             << headingName << ": the last title is out of sight";
     }
     saveScreenshot(find("TabSheetRslt"), "vez-results-titles-right.png");
+}
+
+// The interface that assistive technology reaches from the window, found by what it shows.
+QAccessibleInterface* accessibleNamed(QAccessibleInterface* from, const QString& name) {
+    if (!from) return nullptr;
+    if (from->object() && from->object()->objectName() == name) return from;
+    for (int k = 0; k < from->childCount(); ++k) {
+        if (QAccessibleInterface* found = accessibleNamed(from->child(k), name)) return found;
+    }
+    return nullptr;
+}
+
+// Since the column titles scroll with their views, assistive technology no longer found the
+// headings: each sat in a strip of its own, so the path of names by which a tool finds it from
+// the window (as the AT-SPI bridge builds its id) had changed. Each is static text on the
+// Results page again, named and read as what it shows, and seen.
+TEST_F(WindowRegressionTest, ResultsHeadingsLostTheirAccessibleNamesAndTexts) {
+    open();
+    messages();
+    find<QTabWidget>("PageControl")->setCurrentIndex(kResultsTab);
+    window_->TimerRdrTimer();
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window_.get());
+    ASSERT_TRUE(root);
+    for (const char* name : {"Label_RAWNm", "Label_CLKNm"}) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* heading = accessibleNamed(root, name);
+        ASSERT_TRUE(heading);
+        ASSERT_TRUE(heading->parent() && heading->parent()->object());
+        EXPECT_EQ(heading->parent()->object()->objectName(), "TabSheetRslt");
+        EXPECT_EQ(heading->role(), QAccessible::StaticText);
+        EXPECT_EQ(heading->text(QAccessible::Name), find<QLabel>(name)->text());
+        EXPECT_TRUE(heading->text(QAccessible::Name).contains("Cycle  Step"));
+        EXPECT_FALSE(heading->state().invisible);
+    }
 }
 
 TEST_F(WindowRegressionTest, DisabledFieldsLookDisabledLikeEveryOtherDisabledControl) {
