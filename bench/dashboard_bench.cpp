@@ -1,10 +1,13 @@
 // The lab's dashboard (vezctl serve) against a PostgreSQL server of the benchmark's own: the
-// overview of a lab of 100 analyzers of 8 channels, 50 browsers polling it, a test of 10,000,000
-// points opened and zoomed in Chromium, and the ingester's lag while the dashboard is polled.
+// overview of a lab of 100 analyzers of 8 channels, 50 and 200 browsers polling it while 10 zoom
+// into a test's points, a test of 10,000,000 points opened and zoomed in Chromium, and the
+// ingester's lag while the dashboard is polled.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -19,7 +22,29 @@
 namespace vez::bench {
 namespace {
 
-constexpr int kClients = 50;
+constexpr int kZoomers = 10;
+
+// A test of `points` points, one a second, a charge and a discharge an hour, with its tiles as a
+// migration makes them for points already there; the seconds the rows and the tiles took.
+std::pair<double, double> addLongTest(testing::PgServer& pg, lab::Pg& db, long long points) {
+    pg.exec("lab", R"(
+        INSERT INTO vez.tests (test_key, workstation, analyzer, channel, channels, object_name,
+                               result_file, program, started_at)
+        VALUES ('long', 'ws1:/srv/vez', 'DUR-08 10.0.0.1', 1, '{1}', 'Элемент долгий',
+                '/srv/vez/long.txt', 'Цикл: заряд, разряд', now() - interval '120 days');
+        SELECT vez_ingest.points_partition(test_id) FROM vez.tests WHERE test_key = 'long')");
+    const auto filled = Clock::now();
+    pg.exec("lab", "INSERT INTO vez.points SELECT (SELECT test_id FROM vez.tests WHERE test_key = "
+                   "'long'), g / 7200, (g / 3600) % 2, CASE WHEN (g / "
+                   "3600) % 2 = 0 THEN 'CCC' ELSE 'DCC' END, g % 3600, g, 3.6 + 0.5 * "
+                   "sin(g * pi() / 3600) + 0.002 * random(), CASE WHEN (g / 3600) % 2 = 0 THEN "
+                   "1 ELSE -1 END, 0.05, 0, 0 FROM generate_series(0, " +
+                       std::to_string(points - 1) + ") g");
+    const double insertS = std::chrono::duration<double>(Clock::now() - filled).count();
+    const auto tiling = Clock::now();
+    lab::buildMissingTiles(db);
+    return {insertS, std::chrono::duration<double>(Clock::now() - tiling).count()};
+}
 
 // 100 analyzers of 8 channels, each running a test and with a year of tests behind it (about
 // 40,000 ended tests of a week), all of them live.
@@ -76,20 +101,23 @@ private:
     int port_ = 0;
 };
 
-// Browsers polling the overview once a second each, their starts spread over the first second:
-// the time of every answer.
-class OverviewPollers {
+// Browsers each asking for a target once a `period`, their starts spread over the first period,
+// on connections kept alive: the time of every answer.
+class Pollers {
 public:
-    OverviewPollers(int port, int clients) {
+    using Target = std::function<std::string(int client, long long n)>;
+    Pollers(int port, int clients, std::chrono::milliseconds period, Target target) {
         for (int k = 0; k < clients; ++k) {
-            threads_.emplace_back([this, port, k, clients] {
+            threads_.emplace_back([this, port, k, clients, period, target] {
                 httplib::Client http("127.0.0.1", port);
-                auto next = Clock::now() + std::chrono::milliseconds(1000 * k / clients);
-                while (!stop_) {
+                http.set_keep_alive(true);
+                auto next = Clock::now() + period * k / clients;
+                for (long long n = 0; !stop_; ++n) {
                     std::this_thread::sleep_until(next);
-                    next += std::chrono::seconds(1);
+                    next += period;
+                    const std::string path = target(k, n);
                     const auto sent = Clock::now();
-                    const auto r = http.Get("/api/overview");
+                    const auto r = http.Get(path.c_str());
                     const double ms =
                         std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
                     const std::lock_guard lock(mutex_);
@@ -114,14 +142,28 @@ private:
     std::vector<double> ms_, failed_;
 };
 
-void reportPollers(benchmark::State& state, OverviewPollers& pollers) {
+Pollers overviewPollers(int port, int clients) {
+    return Pollers(port, clients, std::chrono::seconds(1), [](int, long long) { return "/api/overview"; });
+}
+
+// Zooming into test `id` of `seconds`: windows from an hour to a minute at places of their own.
+Pollers zoomers(int port, long long id, double seconds) {
+    return Pollers(port, kZoomers, std::chrono::milliseconds(250), [id, seconds](int k, long long n) {
+        const double span = 3600.0 / static_cast<double>(1 + n % 60);
+        const double from = std::fmod(static_cast<double>(k * 7919 + n * 104729), seconds - span);
+        return "/api/tests/" + std::to_string(id) + "/points?width=1200&from=" +
+               std::to_string(from) + "&to=" + std::to_string(from + span);
+    });
+}
+
+void reportPollers(benchmark::State& state, Pollers& pollers, const std::string& prefix) {
     const std::vector<double> ms = pollers.finish();
     if (ms.empty()) return state.SkipWithError("no answer");
-    state.counters["requests"] = static_cast<double>(ms.size());
-    state.counters["failed"] = static_cast<double>(pollers.failed());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
-    state.counters["max_ms"] = ms.back();
+    state.counters[prefix + "requests"] = static_cast<double>(ms.size());
+    state.counters[prefix + "failed"] = static_cast<double>(pollers.failed());
+    state.counters[prefix + "p50_ms"] = ms[ms.size() / 2];
+    state.counters[prefix + "p99_ms"] = ms[ms.size() * 99 / 100];
+    state.counters[prefix + "max_ms"] = ms.back();
 }
 
 // What a request for the overview costs the server: the query and its JSON.
@@ -137,31 +179,45 @@ void BM_OverviewOf100AnalyzersOf8Channels(benchmark::State& state) {
 }
 BENCHMARK(BM_OverviewOf100AnalyzersOf8Channels)->Unit(benchmark::kMillisecond);
 
-// 50 browsers polling the overview of that lab once a second for `range(0)` seconds, through
-// HTTP: how long each waited for its answer.
-void BM_Overview50Clients(benchmark::State& state) {
+// range(0) browsers polling the overview of that lab once a second with their connections kept
+// alive, while 10 zoom into a test of a million points four times a second each, for range(1)
+// seconds: how long each waited for its answer.
+void BM_OverviewClientsWhileZooming(benchmark::State& state) {
     const fs::path dir = benchDir() / "clients";
     fs::remove_all(dir);
     testing::PgServer pg(dir, true);
     fillLab(pg);
+    lab::Pg db(pg.url());
+    constexpr long long kPoints = 1'000'000;
+    addLongTest(pg, db, kPoints);
+    const long long id = std::stoll(db.exec("SELECT test_id FROM vez.tests WHERE test_key = 'long'").text(0, 0));
     Serve serve(pg.url(), dir);
     for (auto _ : state) {
-        OverviewPollers pollers(serve.port(), kClients);
-        std::this_thread::sleep_for(std::chrono::seconds(state.range(0)));
-        reportPollers(state, pollers);
+        Pollers overview = overviewPollers(serve.port(), static_cast<int>(state.range(0)));
+        Pollers zoom = zoomers(serve.port(), id, static_cast<double>(kPoints));
+        std::this_thread::sleep_for(std::chrono::seconds(state.range(1)));
+        reportPollers(state, overview, "overview_");
+        reportPollers(state, zoom, "zoom_");
     }
 }
-BENCHMARK(BM_Overview50Clients)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OverviewClientsWhileZooming)
+    ->Args({50, 60})
+    ->Args({200, 60})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
-// The lag of BM_LiveLag24Channels (vez_bench_lab_bench) with 50 browsers polling the
-// dashboard's overview of that lab meanwhile.
-void BM_LiveLag24ChannelsWith50Dashboards(benchmark::State& state) {
+// The lag of BM_LiveLag24Channels (vez_bench_lab_bench) with range(0) browsers polling the
+// dashboard's overview of that lab meanwhile and 10 zooming into one of its live tests.
+void BM_LiveLag24ChannelsWithDashboards(benchmark::State& state) {
     Lab lab("lag-dashboard", 50);
     Serve serve(lab.pg->url(), benchDir() / "lag-dashboard");
     Lags lags;
-    OverviewPollers pollers(serve.port(), kClients);
-    for (auto _ : state) lags = measureLags(lab, std::chrono::seconds(state.range(0)));
-    reportPollers(state, pollers);
+    Pollers overview = overviewPollers(serve.port(), static_cast<int>(state.range(0)));
+    Pollers zoom = zoomers(serve.port(), 1, 600);
+    for (auto _ : state) lags = measureLags(lab, std::chrono::seconds(state.range(1)));
+    reportPollers(state, overview, "overview_");
+    reportPollers(state, zoom, "zoom_");
     if (lags.seconds.empty()) return state.SkipWithError("no commit reached the database");
     const std::vector<double>& s = lags.seconds;
     state.counters["commits"] = static_cast<double>(s.size());
@@ -169,8 +225,9 @@ void BM_LiveLag24ChannelsWith50Dashboards(benchmark::State& state) {
     state.counters["lag_p99_s"] = s[s.size() * 99 / 100];
     state.counters["lag_worst_s"] = s.back();
 }
-BENCHMARK(BM_LiveLag24ChannelsWith50Dashboards)
-    ->Arg(30)
+BENCHMARK(BM_LiveLag24ChannelsWithDashboards)
+    ->Args({50, 30})
+    ->Args({200, 30})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
@@ -184,22 +241,7 @@ void BM_TestPageInChromium(benchmark::State& state) {
     testing::PgServer pg(dir);
     lab::Pg db(pg.url());
     lab::applyMigrations(db);
-    pg.exec("lab", R"(
-        INSERT INTO vez.tests (test_key, workstation, analyzer, channel, channels, object_name,
-                               result_file, program, started_at)
-        VALUES ('long', 'ws1:/srv/vez', 'DUR-08 10.0.0.1', 1, '{1}', 'Элемент долгий',
-                '/srv/vez/long.txt', 'Цикл: заряд, разряд', now() - interval '120 days');
-        SELECT vez_ingest.points_partition(test_id) FROM vez.tests)");
-    const auto filled = Clock::now();
-    pg.exec("lab", "INSERT INTO vez.points SELECT 1, g / 7200, (g / 3600) % 2, CASE WHEN (g / "
-                   "3600) % 2 = 0 THEN 'CCC' ELSE 'DCC' END, g % 3600, g, 3.6 + 0.5 * "
-                   "sin(g * pi() / 3600) + 0.002 * random(), CASE WHEN (g / 3600) % 2 = 0 THEN "
-                   "1 ELSE -1 END, 0.05, 0, 0 FROM generate_series(0, " +
-                       std::to_string(state.range(0) - 1) + ") g");
-    const double insertS = std::chrono::duration<double>(Clock::now() - filled).count();
-    const auto tiling = Clock::now();
-    lab::buildMissingTiles(db);
-    const double tilesS = std::chrono::duration<double>(Clock::now() - tiling).count();
+    const auto [insertS, tilesS] = addLongTest(pg, db, state.range(0));
     Serve serve(pg.url(), dir);
     std::vector<double> first, zoom;
     for (auto _ : state) {

@@ -25,7 +25,7 @@ struct Case {
 
 const Case kTargets[] = {
     {"checkpoint_fuzz", checkpointFuzz},
-    {"clk_fuzz", clkFuzz},           {"lab_fuzz", labFuzz},
+    {"clk_fuzz", clkFuzz},           {"dashboard_fuzz", dashboardFuzz}, {"lab_fuzz", labFuzz},
     {"meter_fuzz", meterFuzz},       {"prg_fuzz", prgFuzz},
     {"raw_fuzz", rawFuzz},           {"record_fuzz", recordFuzz}, {"scan_fuzz", scanFuzz},
     {"settings_fuzz", settingsFuzz}, {"status_fuzz", statusFuzz}, {"switch_fuzz", switchFuzz},
