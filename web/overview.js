@@ -62,8 +62,9 @@
   }
 
   function updateTile(t, ch, card) {
-    const down = ch.link_up === false || card.link_up === false;
-    const stale = !down && (ch.stale === true || card.stale === true);
+    // A state the workstation wrote long ago says nothing of the link now.
+    const stale = ch.stale === true || card.stale === true;
+    const down = !stale && (ch.link_up === false || card.link_up === false);
     const unknown = down || stale;
     const blocked = ch.writing_blocked === true;
 
@@ -97,9 +98,10 @@
   function updateCard(c, a) {
     setText(c.head.analyzer, a.analyzer || '—');
     setText(c.head.workstation, a.workstation || '');
-    const down = a.link_up === false;
-    const stale = !down && a.stale === true;
-    setText(c.head.link, down ? 'нет связи' : stale ? 'нет данных' : 'связь есть');
+    // The workstation stopped writing its state: its recorder (or the window) is not running.
+    const stale = a.stale === true;
+    const down = !stale && a.link_up === false;
+    setText(c.head.link, down ? 'нет связи' : stale ? 'регистратор остановлен' : 'связь есть');
     toggleClass(c.head.link, 'ok', !down && !stale);
     toggleClass(c.head.link, 'down', down);
     toggleClass(c.head.link, 'stale', stale);

@@ -99,7 +99,8 @@ json overview(Pg& db) {
         "cs.step, cs.voltage_v, cs.current_a, cs.esr_ohm, cs.link_up, cs.records_waiting, "
         "cs.writing_blocked, cs.test, " +
             iso("cs.seen_at", "seen_at") +
-            ", cs.published_at < now() - make_interval(secs => $1) AS stale, "
+            // By the workstation's own time: every start of an ingester publishes again.
+            ", cs.seen_at < now() - make_interval(secs => $1) AS stale, "
             "t.test_id, t.object_name, " +
             iso("now()", "now") +
             " FROM vez.channel_state cs LEFT JOIN LATERAL (SELECT test_id, object_name FROM "

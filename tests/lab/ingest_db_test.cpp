@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lab/dashboard_queries.h"
 #include "lab/point_tiles.h"
 #include "lab_fixture.h"
 #include "recording/raw_columns.h"
@@ -278,6 +279,35 @@ TEST_F(IngestDb, TheLiveStateIsPublishedAndEveryEventOnceWhateverRestarts) {
     EXPECT_EQ(pg->exec("lab", "SELECT link_up FROM vez.channel_state WHERE channel = 1"), "f\n");
     EXPECT_TRUE(logged(std::string(kEventsFileName) + ":5: damaged line skipped")) << logText();
     EXPECT_TRUE(logged(std::string(kEventsFileName) + ":6: damaged line skipped")) << logText();
+}
+
+// A workstation whose recorder stopped writes its live state no more; an ingester started since
+// publishes the last one again, and it is still shown as old: by the time the workstation wrote
+// it, not by when it was published.
+TEST_F(IngestDb, AStoppedRecordersStateIsStaleThoughAnIngesterPublishedItAgain) {
+    station.device.linkUp = true;
+    liveStateTick(station);
+    ingest();
+    const auto stale = [this] {
+        return lab::overview(*db)["analyzers"][0]["stale"].get<bool>();
+    };
+    EXPECT_FALSE(stale());
+    const std::string file = path(kLiveStateFileName);
+    auto state = parseLiveState(bytesOf(file));
+    ASSERT_TRUE(state.has_value());
+    const std::time_t minuteAgo = std::time(nullptr) - 60;
+    std::tm utc{};
+    gmtime_r(&minuteAgo, &utc);
+    char at[32];
+    state->at = std::string(at, std::strftime(at, sizeof at, "%Y-%m-%dT%H:%M:%S.000Z", &utc));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << liveStateText(*state);
+    restartIngester();
+    ingest();
+    EXPECT_TRUE(stale());
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.channel_state WHERE published_at > now() - "
+                        "interval '10 s'"),
+              8)
+        << "published again by the ingester's start";
 }
 
 // Two ingesters on the same directory (a second one started by mistake): each transaction checks
