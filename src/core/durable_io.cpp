@@ -4,9 +4,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
+#include <thread>
+
 namespace vez {
 
 bool syncFileData(int fd) { return ::fdatasync(fd) == 0; }
+
+std::vector<bool> syncFilesData(const std::vector<int>& fds) {
+    // Not vector<bool>: each thread writes an element of its own.
+    std::vector<char> ok(fds.size(), 0);
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+        try {
+            helpers.emplace_back([&ok, &fds, i] { ok[i] = syncFileData(fds[i]); });
+        } catch (const std::system_error&) {
+            ok[i] = syncFileData(fds[i]);  // no thread to be had: in turn, as durable
+        }
+    }
+    if (!fds.empty()) ok[0] = syncFileData(fds[0]);
+    for (std::thread& t : helpers) t.join();
+    return {ok.begin(), ok.end()};
+}
 
 bool syncDirectory(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

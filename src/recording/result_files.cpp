@@ -38,25 +38,56 @@ bool writeLines(std::FILE* file, const LineList& lines) {
                        [file](const std::string& line) { return writeLine(file, line); });
 }
 
-// Hands the buffered lines to the system and, when lines went to the file since, to the disk,
-// and makes sure the file is still the one its name leads to: lines written into a file whose
-// directory was removed or replaced are lost as surely as lines that never left. False when
-// any of it failed; the file is closed then, and the next line reopens it.
-bool commitKept(const Station& station, OpenFile& file, bool& unsynced, bool& failing,
-                const std::string& path) {
-    if (!file) return true;
-    bool ok = std::fflush(file.get()) == 0;
-    if (ok && unsynced) {
-        const int fd = ::fileno(file.get());
-        ok = (!station.app.syncWrites || syncFileData(fd)) && stillAtPath(fd, path);
-    }
-    unsynced = false;
-    if (!ok) {
-        file.reset();
+// A result file kept open, with what its writers know of it.
+struct KeptFile {
+    OpenFile& file;
+    bool& unsynced;  // lines went to it since it last reached the disk
+    bool& failing;
+    const std::string& path;
+};
+
+KeptFile rawKept(Station& station, int channel) {
+    const auto c = static_cast<std::size_t>(channel);
+    ChannelRecording& rec = station.recording[c];
+    return {rec.rawFile, rec.rawUnsynced, rec.rawFailing, station.programSet.programs[c].rawFileName};
+}
+
+KeptFile clkKept(Station& station, int channel) {
+    const auto c = static_cast<std::size_t>(channel);
+    ChannelRecording& rec = station.recording[c];
+    return {rec.clkFile, rec.clkUnsynced, rec.clkFailing, station.programSet.programs[c].clkFileName};
+}
+
+// Hands the buffered lines to the system. False when that failed; the file is closed then.
+bool handOver(const KeptFile& kept) {
+    if (std::fflush(kept.file.get()) == 0) return true;
+    kept.unsynced = false;
+    kept.file.reset();
+    return false;
+}
+
+// After the file's lines went to the disk (`synced`, when any were owed there): makes sure the
+// file is still the one its name leads to, for lines written into a file whose directory was
+// removed or replaced are lost as surely as lines that never left. False when either failed;
+// the file is closed then, and the next line reopens it.
+bool settle(const KeptFile& kept, bool synced) {
+    const bool checked = !kept.unsynced || stillAtPath(::fileno(kept.file.get()), kept.path);
+    kept.unsynced = false;
+    if (!synced || !checked) {
+        kept.file.reset();
         return false;
     }
-    failing = false;
+    kept.failing = false;
     return true;
+}
+
+// Hands the buffered lines to the system and, when lines went to the file since, to the disk.
+// False when any of it failed.
+bool commitKept(const Station& station, const KeptFile& kept) {
+    if (!kept.file) return true;
+    if (!handOver(kept)) return false;
+    const bool owed = kept.unsynced && station.app.syncWrites;
+    return settle(kept, !owed || syncFileData(::fileno(kept.file.get())));
 }
 
 // A file just created, with its first lines written: it and its name go to the disk at once.
@@ -118,23 +149,20 @@ void reportFailure(Station& station, bool& failing, std::string text) {
     failing = true;
 }
 
-void flushRawFile(Station& station, int channel) {
+// A result file of the channel that could not take its lines.
+void reportFlushFailure(Station& station, int channel, bool raw) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
-    if (!commitKept(station, rec.rawFile, rec.rawUnsynced, rec.rawFailing,
-                    station.programSet.programs[c].rawFileName)) {
+    if (raw) {
         reportFailure(station, rec.rawFailing, rawWriteFailure(channel));
-    }
-}
-
-void flushClkFile(Station& station, int channel) {
-    const auto c = static_cast<std::size_t>(channel);
-    ChannelRecording& rec = station.recording[c];
-    if (!commitKept(station, rec.clkFile, rec.clkUnsynced, rec.clkFailing,
-                    station.programSet.programs[c].clkFileName)) {
+    } else {
         reportFailure(station, rec.clkFailing,
                       clkWriteFailure(channel, lastClkLineKind(station.views.clk[c])));
     }
+}
+
+void flushRawFile(Station& station, int channel) {
+    if (!commitKept(station, rawKept(station, channel))) reportFlushFailure(station, channel, true);
 }
 
 // Appends to a file kept open, opening it in append mode first when needed; `view` ends with
@@ -248,7 +276,7 @@ void appendEndLine(Station& station, int channel, std::string_view text) {
             unsynced = true;
             if (!writeLine(file.get(), text)) file.reset();
         }
-        commitKept(station, file, unsynced, failing, path);
+        commitKept(station, {file, unsynced, failing, path});
     };
     if (rec.rawFile || rec.saveCycle) {
         append(rec.rawFile, rec.rawUnsynced, rec.rawFailing, program.rawFileName,
@@ -272,20 +300,45 @@ void closeRawFile(Station& station, int channel) {
 }
 
 void flushResultFiles(Station& station) {
+    // Every file the frame wrote goes to the disk in one flush: with all channels recording, a
+    // frame's points are in eight RAW files, and a flush for each in turn took longer than the
+    // link's tick.
+    struct Owed {
+        int channel;
+        bool raw;
+        int fd;
+    };
+    std::vector<Owed> owed;
     for (int c = 0; c < kChannels; ++c) {
-        flushRawFile(station, c);
-        flushClkFile(station, c);
+        for (const bool raw : {true, false}) {
+            const KeptFile kept = raw ? rawKept(station, c) : clkKept(station, c);
+            if (!kept.file) continue;
+            if (!handOver(kept)) {
+                reportFlushFailure(station, c, raw);
+            } else if (kept.unsynced && station.app.syncWrites) {
+                owed.push_back({c, raw, ::fileno(kept.file.get())});
+            } else if (!settle(kept, true)) {
+                reportFlushFailure(station, c, raw);
+            }
+        }
+    }
+    std::vector<int> fds;
+    for (const Owed& o : owed) fds.push_back(o.fd);
+    const std::vector<bool> synced = syncFilesData(fds);
+    for (std::size_t i = 0; i < owed.size(); ++i) {
+        const Owed& o = owed[i];
+        if (!settle(o.raw ? rawKept(station, o.channel) : clkKept(station, o.channel), synced[i])) {
+            reportFlushFailure(station, o.channel, o.raw);
+        }
     }
 }
 
 void closeResultFiles(Station& station, int channel) {
+    commitKept(station, rawKept(station, channel));
+    commitKept(station, clkKept(station, channel));
     const auto c = static_cast<std::size_t>(channel);
-    ChannelRecording& rec = station.recording[c];
-    const TestProgram& program = station.programSet.programs[c];
-    commitKept(station, rec.rawFile, rec.rawUnsynced, rec.rawFailing, program.rawFileName);
-    commitKept(station, rec.clkFile, rec.clkUnsynced, rec.clkFailing, program.clkFileName);
-    rec.rawFile.reset();
-    rec.clkFile.reset();
+    station.recording[c].rawFile.reset();
+    station.recording[c].clkFile.reset();
 }
 
 void closeAllResultFiles(Station& station) {
