@@ -105,10 +105,23 @@ HttpResponse ApiAnswers::answer(const ApiCall& call) {
 }
 
 HttpResponse ApiAnswers::overview() {
-    const std::lock_guard lock(overviewMutex_);
+    std::unique_lock lock(overviewMutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (overviewJson_.empty() || now - overviewAt_ >= kOverviewAge) {
-        overviewJson_ = withDb([](lab::Pg& db) { return lab::overview(db).dump(); });
+    // One request reads it again when it is old; meanwhile the others take the copy there is.
+    if (overviewJson_.empty() || (now - overviewAt_ >= kOverviewAge && !overviewReading_)) {
+        overviewReading_ = true;
+        lock.unlock();
+        std::string fresh;
+        try {
+            fresh = withDb([](lab::Pg& db) { return lab::overview(db).dump(); });
+        } catch (...) {
+            const std::lock_guard again(overviewMutex_);
+            overviewReading_ = false;
+            throw;
+        }
+        lock.lock();
+        overviewReading_ = false;
+        overviewJson_ = std::move(fresh);
         overviewAt_ = now;
     }
     HttpResponse r;

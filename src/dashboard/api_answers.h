@@ -37,6 +37,7 @@ private:
     std::mutex overviewMutex_;
     std::chrono::steady_clock::time_point overviewAt_;
     std::string overviewJson_;
+    bool overviewReading_ = false;
 };
 
 }  // namespace vez::dashboard

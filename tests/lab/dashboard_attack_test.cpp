@@ -9,6 +9,7 @@
 
 #include "dashboard_fixture.h"
 #include "raw_http.h"
+#include "vezctl_run.h"
 
 namespace vez::testing {
 namespace {
@@ -42,17 +43,17 @@ TEST_F(DashboardAttack, NoParameterKillsTheServerOrPassesForADatabaseOutage) {
     const std::string test = "/api/tests/" + std::to_string(id);
     std::vector<std::string> targets;
     for (const char* bad : {"%FF", "%C3%28"}) {
-        for (const std::string& p : {"/api/tests?channel=", "/api/tests?limit=", "/api/tests?offset=",
+        for (const char* p : {"/api/tests?channel=", "/api/tests?limit=", "/api/tests?offset=",
                                      "/api/tests?from=", "/api/tests?to=", "/api/tests?object=",
                                      "/api/tests?analyzer=", "/api/events?limit=",
                                      "/api/events?before="}) {
-            targets.push_back(p + bad);
+            targets.push_back(std::string(p) + bad);
         }
-        for (const std::string& p : {"/points?width=", "/points?from=", "/points?to=", "/dqdv?cycle="}) {
+        for (const char* p : {"/points?width=", "/points?from=", "/points?to=", "/dqdv?cycle="}) {
             targets.push_back(test + p + bad);
         }
     }
-    for (const std::string& t : {"/api/tests?from=2024-02-30", "/api/tests?to=0000-01-01",
+    for (const char* t : {"/api/tests?from=2024-02-30", "/api/tests?to=0000-01-01",
                                  "/api/tests?object=%00", "/api/tests?analyzer=a%00%25"}) {
         targets.push_back(t);
     }
@@ -225,6 +226,18 @@ TEST_F(DashboardAttack, LoginsAreThrottledAndSessionsAreRandomAndEnd) {
     server.reset();
     serve({"--token-file", file});
     EXPECT_EQ(http->Get("/tests", {{"Cookie", cookie}})->status, 303);
+}
+
+// A password on the command line is in every process list for the server's whole life.
+TEST_F(DashboardAttack, APasswordInDbIsRefusedAndNotRepeated) {
+    const std::string url = "postgresql://vez_reader:Secret-pw-41@127.0.0.1:" +
+                            std::to_string(pg->port()) + "/lab";
+    for (const std::string& db : {url, std::string("'host=127.0.0.1 dbname=lab password=Secret-pw-41'")}) {
+        const CommandRun r = vezctl("serve --listen 127.0.0.1:0 --db " + db);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find("holds a password"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Secret-pw-41"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace
