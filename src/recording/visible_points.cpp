@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace vez {
 namespace {
@@ -21,20 +22,69 @@ struct Column {
     std::size_t first, last, low, high;
 };
 
-}  // namespace
-
-std::vector<std::size_t> visiblePoints(const std::vector<double>& x, const std::vector<double>& y,
-                                       const KeyPixels& p) {
-    const std::size_t n = std::min(x.size(), y.size());
-    if (n == 0 || p.width <= 0) return {};
-    if (!(p.upper > p.lower) || !std::is_sorted(x.begin(), x.begin() + n)) return indexes(0, n);
-    // The component draws from the last point before the range to the first one after it.
+// The component draws from the last point before the range to the first one after it.
+std::pair<std::size_t, std::size_t> visibleRange(const std::vector<double>& x, std::size_t n,
+                                                 const KeyPixels& p) {
     std::size_t begin =
         static_cast<std::size_t>(std::lower_bound(x.begin(), x.begin() + n, p.lower) - x.begin());
     if (begin > 0) --begin;
     std::size_t end =
         static_cast<std::size_t>(std::upper_bound(x.begin(), x.begin() + n, p.upper) - x.begin());
     if (end < n) ++end;
+    return {begin, end};
+}
+
+// The pixel a coordinate falls in; far outside the chart every coordinate has one of its own.
+long long pixelOf(const KeyPixels& p, double v) {
+    const double pixel = std::floor(p.toPixel(v));
+    if (!(std::abs(pixel) < 1e15)) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(pixel);
+}
+
+}  // namespace
+
+std::vector<std::size_t> keyRangePoints(const std::vector<double>& x, const KeyPixels& p) {
+    const std::size_t n = x.size();
+    if (n == 0 || !(p.upper > p.lower) || !std::is_sorted(x.begin(), x.end())) {
+        return indexes(0, n);
+    }
+    const auto [begin, end] = visibleRange(x, n, p);
+    return indexes(begin, end);
+}
+
+std::vector<std::size_t> pixelRuns(const std::vector<double>& x, const std::vector<double>& y,
+                                   const KeyPixels& keys, const KeyPixels& values) {
+    const std::size_t n = std::min(x.size(), y.size());
+    if (n == 0 || keys.width <= 0 || values.width <= 0) return {};
+    if (!(keys.upper > keys.lower) || !(values.upper > values.lower)) return indexes(0, n);
+    const std::size_t begin = 0, end = n;
+    std::vector<std::size_t> kept;
+    const auto pixel = [&](std::size_t i) {
+        return std::pair{pixelOf(keys, x[i]), pixelOf(values, y[i])};
+    };
+    constexpr long long kNowhere = std::numeric_limits<long long>::min();
+    std::size_t runStart = begin;
+    auto runPixel = pixel(begin);
+    for (std::size_t i = begin; i < end; ++i) {
+        const auto next = i + 1 < end ? pixel(i + 1) : runPixel;
+        if (i + 1 < end && next == runPixel && runPixel.first != kNowhere &&
+            runPixel.second != kNowhere) {
+            continue;
+        }
+        kept.push_back(runStart);
+        if (i != runStart) kept.push_back(i);
+        runStart = i + 1;
+        runPixel = next;
+    }
+    return kept;
+}
+
+std::vector<std::size_t> visiblePoints(const std::vector<double>& x, const std::vector<double>& y,
+                                       const KeyPixels& p) {
+    const std::size_t n = std::min(x.size(), y.size());
+    if (n == 0 || p.width <= 0) return {};
+    if (!(p.upper > p.lower) || !std::is_sorted(x.begin(), x.begin() + n)) return indexes(0, n);
+    const auto [begin, end] = visibleRange(x, n, p);
 
     // It samples only at two points or more per pixel of the keys' span; below that every
     // point is drawn as it is.

@@ -34,4 +34,17 @@ struct KeyPixels {
 std::vector<std::size_t> visiblePoints(const std::vector<double>& x, const std::vector<double>& y,
                                        const KeyPixels& pixels);
 
+// The indexes of the points of a line with keys in ascending order that the component takes
+// at `pixels`: the visible range and the point beyond each end of it. It thins markers itself,
+// by every point of a column, so a series with markers is handed these whole. Keys out of
+// order, or a range of nothing, keep every point.
+std::vector<std::size_t> keyRangePoints(const std::vector<double>& x, const KeyPixels& pixels);
+
+// The indexes, ascending, of the points of a line drawn point after point in the order given
+// (not against its keys) that decide its picture at `keys` by `values` pixels: of each run of
+// consecutive points in one pixel, its first and last. The lines within the run stay in that
+// pixel, and those into and out of it are drawn as before. A chart of no size shows nothing.
+std::vector<std::size_t> pixelRuns(const std::vector<double>& x, const std::vector<double>& y,
+                                   const KeyPixels& keys, const KeyPixels& values);
+
 }  // namespace vez

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 
 #include "ui/widgets.h"
 
@@ -57,10 +56,12 @@ QCPScatterStyle scatter(const SeriesStyle& style, int background) {
                            kMarkerSize);
 }
 
-// The pixels of the bottom axis as the component lays the chart out.
-KeyPixels keyPixels(const QCPAxis* axis) {
-    return {axis->range().lower, axis->range().upper, axis->axisRect()->left(),
-            axis->axisRect()->width()};
+// The pixels of an axis as the component lays the chart out.
+KeyPixels axisPixels(const QCPAxis* axis) {
+    const QRect r = axis->axisRect()->rect();
+    const bool across = axis->orientation() == Qt::Horizontal;
+    return {axis->range().lower, axis->range().upper, across ? r.left() : r.top(),
+            across ? r.width() : r.height()};
 }
 
 // Series handed over between two runs of the caller's `between`.
@@ -157,50 +158,55 @@ void ChartPlot::setStyle(int index, const SeriesStyle& style) {
 void ChartPlot::setSeries(int index, ChartSeries series, bool xSorted) {
     setStyle(index, series.style);
     Series& s = series_[static_cast<std::size_t>(index)];
+    s.x = std::move(series.x);
+    s.y = std::move(series.y);
+    s.sorted = xSorted;
+    s.stale = true;
     if (xSorted) {
-        s.x = std::move(series.x);
-        s.y = std::move(series.y);
-        s.stale = true;
         s.curve->data()->clear();
     } else {
-        const auto n = static_cast<qsizetype>(series.x.size());
-        QVector<QCPCurveData> data(n);
-        for (qsizetype k = 0; k < n; ++k) {
-            data[k] = {static_cast<double>(k), series.x[static_cast<std::size_t>(k)],
-                       series.y[static_cast<std::size_t>(k)]};
-        }
-        s.curve->data()->set(data, true);
-        s.x.clear();
-        s.y.clear();
-        s.stale = false;
         s.graph->data()->clear();
     }
 }
 
-void ChartPlot::handOver(Series& s, const KeyPixels& pixels) {
-    std::vector<std::size_t> shown;
-    if (s.markers) {
-        shown.resize(s.x.size());
-        std::iota(shown.begin(), shown.end(), std::size_t{0});
+void ChartPlot::handOver(Series& s, const KeyPixels& keys) {
+    const KeyPixels values = axisPixels(s.graph->valueAxis());
+    const std::vector<std::size_t> shown = !s.sorted   ? pixelRuns(s.x, s.y, keys, values)
+                                           : s.markers ? keyRangePoints(s.x, keys)
+                                                       : visiblePoints(s.x, s.y, keys);
+    const auto n = static_cast<qsizetype>(shown.size());
+    if (s.sorted) {
+        QVector<QCPGraphData> data(n);
+        for (qsizetype k = 0; k < n; ++k) {
+            const std::size_t i = shown[static_cast<std::size_t>(k)];
+            data[k] = {s.x[i], s.y[i]};
+        }
+        s.graph->data()->set(data, true);
     } else {
-        shown = visiblePoints(s.x, s.y, pixels);
+        // The curve is drawn in the order of its points' own places in the series.
+        QVector<QCPCurveData> data(n);
+        for (qsizetype k = 0; k < n; ++k) {
+            const std::size_t i = shown[static_cast<std::size_t>(k)];
+            data[k] = {static_cast<double>(i), s.x[i], s.y[i]};
+        }
+        s.curve->data()->set(data, true);
     }
-    QVector<QCPGraphData> data(static_cast<qsizetype>(shown.size()));
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        data[static_cast<qsizetype>(k)] = {s.x[shown[k]], s.y[shown[k]]};
-    }
-    s.graph->data()->set(data, true);
     s.stale = false;
 }
 
 void ChartPlot::handOver(const std::function<void()>& between) {
-    const KeyPixels pixels = keyPixels(plot_->xAxis);
-    const bool moved = !(pixels == handedAt_);
+    const std::array<KeyPixels, 3> pixels = {
+        axisPixels(plot_->xAxis), axisPixels(plot_->yAxis), axisPixels(plot_->yAxis2)};
+    const bool keysMoved = !(pixels[0] == handedAt_[0]);
+    const std::array<bool, 2> valuesMoved = {!(pixels[1] == handedAt_[1]),
+                                             !(pixels[2] == handedAt_[2])};
     handedAt_ = pixels;
     int handed = 0;
-    for (Series& s : series_) {
-        if (!s.stale && !moved) continue;
-        handOver(s, pixels);
+    for (std::size_t k = 0; k < series_.size(); ++k) {
+        Series& s = series_[k];
+        // Series 2p + 1 are on the right axis; only the curves' points depend on theirs.
+        if (!s.stale && !keysMoved && !(!s.sorted && valuesMoved[k % 2])) continue;
+        handOver(s, pixels[0]);
         if (between && ++handed % kSeriesPerTurn == 0) between();
     }
 }

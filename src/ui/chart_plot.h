@@ -2,10 +2,12 @@
 // One chart of the "Графики" or "Анализ" tab on QCustomPlot: a title, left, right and
 // bottom axes, and series pairs created from the last pair to the first (right series
 // first) so that pair 0 is drawn on top. It only copies what the libraries computed, and of
-// a line in x order it hands the component the points that can be seen (visiblePoints),
-// chosen afresh whenever the axes' range or the chart's size changes.
+// a series it hands the component the points that can be seen (visiblePoints for a line in x
+// order, the visible range for markers, pixelRuns for a line in another order), chosen afresh
+// whenever the axes' range or the chart's size changes.
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -47,19 +49,21 @@ private:
     struct Series {
         QCPGraph* graph;
         QCPCurve* curve;
-        std::vector<double> x, y;  // the whole line of the graph
+        std::vector<double> x, y;  // the whole line of the graph or the curve
+        bool sorted = true;        // in x order: drawn by the graph, else by the curve
         bool markers = false;      // the component thins markers by every point of a column
-        bool stale = true;         // not handed to the graph at the current pixels
+        bool stale = true;         // not handed to the component at the current pixels
     };
     class Plot;
     // The graphs that are stale or whose pixels moved get their visible points.
     void handOver(const std::function<void()>& between);
-    void handOver(Series& s, const KeyPixels& pixels);
+    void handOver(Series& s, const KeyPixels& keys);
 
     Plot* plot_;
     QCPTextElement* title_;
     std::vector<Series> series_;
-    KeyPixels handedAt_;  // the pixels the graphs' points were chosen for
+    // The pixels the points were chosen for: the bottom axis, the left and the right one.
+    std::array<KeyPixels, 3> handedAt_;
     int background_ = 0;
 };
 

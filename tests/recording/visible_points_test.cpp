@@ -77,5 +77,38 @@ TEST(VisiblePoints, AHundredThousandPointsComeDownToFourAPixelColumn) {
     EXPECT_EQ(kept.back(), x.size() - 1);
 }
 
+// A line drawn in the order of its points, not against its keys, keeps of each run within one
+// pixel its first and last point; markers keep the keys in sight and one point either side.
+TEST(VisiblePoints, ChartsNotAgainstTimeAndMarkersReceivedEveryPoint) {
+    const KeyPixels keys = pixels(0, 10), values = pixels(0, 10);
+    const struct {
+        const char* name;
+        std::vector<double> x, y;
+        Indexes kept;
+    } cases[] = {
+        {"a run within one pixel keeps its ends",
+         {1.1, 1.5, 1.9, 1.2, 2.5, 3.5},
+         {1.1, 1.2, 1.9, 1.5, 2.5, 3.5},
+         {0, 3, 4, 5}},
+        {"a line coming back to a pixel is kept where it comes back",
+         {1.1, 1.2, 5.5, 1.3, 1.4},
+         {1.1, 1.2, 5.5, 1.3, 1.4},
+         {0, 1, 2, 3, 4}},
+        {"every point in a pixel of its own passes", {3, 1, 2}, {1, 2, 3}, {0, 1, 2}},
+        {"an empty series", {}, {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pixelRuns(c.x, c.y, keys, values), c.kept) << c.name;
+    EXPECT_EQ(pixelRuns({1, 2}, {1, 2}, keys, {0, 10, 0, 0}), Indexes{}) << "no height";
+
+    std::vector<double> x;
+    for (int k = 0; k <= 100; ++k) x.push_back(k * 0.1);
+    const Indexes inSight = keyRangePoints(x, {4, 6, 0, 200});
+    ASSERT_FALSE(inSight.empty());
+    EXPECT_EQ(inSight.front(), 39u);
+    EXPECT_EQ(inSight.back(), 61u);
+    EXPECT_EQ(inSight.size(), 23u);
+    EXPECT_EQ(keyRangePoints({2, 1, 3}, {0, 4, 0, 4}), (Indexes{0, 1, 2})) << "out of order";
+}
+
 }  // namespace
 }  // namespace vez::testing

@@ -140,5 +140,55 @@ TEST_F(ChartPlotTest, ChoosesThePointsAfreshWhenTheRangeOrTheSizeChanges) {
     EXPECT_TRUE(shown == every) << "resized";
 }
 
+// A chart not drawn against time (its points in the order measured, a loop of U over Q) and a
+// series with markers received every point however few could be seen. The line gets the first
+// and last point of each run within one pixel; markers the keys in sight and one either side.
+// Either way the picture is the one every point gives (for the loop, to its antialiased shades).
+TEST_F(ChartPlotTest, ChartsNotAgainstTimeAndMarkersReceivedEveryPoint) {
+    ChartSeries loop;
+    loop.style = {bgr(255, 0, 0), -1};
+    for (int k = 0; k < 100000; ++k) {
+        const double turn = k * 2 * M_PI / 100000;
+        loop.x.push_back(50 + 40 * std::cos(turn));
+        loop.y.push_back(1.5 * std::sin(2 * turn));
+    }
+    plot_->setSeries(0, loop, false);
+    plot_->replot();
+    auto* curve = plot_->widget()->findChild<QCPCurve*>("ChartRw00LCurve");
+    ASSERT_TRUE(curve);
+    EXPECT_LE(curve->dataCount(), 2 * 2 * (900 + 500)) << "two a pixel the loop passes";
+    EXPECT_GT(curve->dataCount(), 500);
+    const QImage shown = picture();
+    QVector<QCPCurveData> every;
+    for (std::size_t k = 0; k < loop.x.size(); ++k) {
+        every.push_back({static_cast<double>(k), loop.x[k], loop.y[k]});
+    }
+    curve->data()->set(every, true);
+    plot_->widget()->replot();
+    // The same pixels drawn, their antialiased shades a little apart: a run's tiny segments
+    // within its pixel are gone. A piece of line lost or moved would leave a pixel at full
+    // strength in one picture and blank in the other.
+    const QImage all = picture();
+    int most = 0;
+    for (int y = 0; y < all.height(); ++y) {
+        for (int x = 0; x < all.width(); ++x) {
+            const QColor a = shown.pixelColor(x, y), b = all.pixelColor(x, y);
+            most = std::max({most, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                             std::abs(a.blue() - b.blue())});
+        }
+    }
+    EXPECT_LT(most, 96) << "the loop";
+    plot_->setSeries(0, {}, false);
+
+    const ChartSeries marked =
+        series(keys(0, 100, 20000), [](std::size_t k) { return std::sin(k / 300.0); }, 2);
+    setRange(40, 60);
+    plot_->setSeries(0, marked);
+    plot_->replot();
+    EXPECT_LE(graph()->dataCount(), 20000 / 5 + 3);  // 40..60 and one point either side
+    const auto [markedShown, markedEvery] = pictures(marked);
+    EXPECT_TRUE(markedShown == markedEvery) << "markers";
+}
+
 }  // namespace
 }  // namespace vez::ui::test
