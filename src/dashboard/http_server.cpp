@@ -14,6 +14,7 @@
 
 #include "core/number_text.h"
 #include "dashboard/byte_pipe.h"
+#include "dashboard/header_watch.h"
 #include "dashboard/job_queue.h"
 
 namespace vez::dashboard {
@@ -73,6 +74,7 @@ struct HttpServer::State {
     HttpHandler handler;
     HttpLog log;
     JobQueue jobs;
+    HeaderWatch headers;
     std::mutex streamsMutex;
     struct Stream {
         std::shared_ptr<BytePipe> pipe;
@@ -82,7 +84,11 @@ struct HttpServer::State {
     std::list<Stream> streams;
 
     State(HttpLimits l, HttpHandler h, HttpLog g)
-        : limits(l), handler(std::move(h)), log(std::move(g)), jobs(l.workers, l.maxWaiting) {}
+        : limits(l),
+          handler(std::move(h)),
+          log(std::move(g)),
+          jobs(l.workers, l.maxWaiting),
+          headers(std::chrono::seconds(l.headerSeconds)) {}
 
     HttpResponse answer(const HttpRequest& request) {
         try {
@@ -175,6 +181,7 @@ struct HttpServer::State {
                       const char* upload, size_t* uploadSize, void** context) {
         auto* ex = static_cast<Exchange*>(*context);
         if (!ex) {
+            headers.headersDone(c);
             ex = new Exchange;
             *context = ex;
             ex->request.method = method;
@@ -237,10 +244,21 @@ HttpServer::HttpServer(const std::string& host, int port, HttpLimits limits, Htt
                                   void** context) {
         return static_cast<State*>(cls)->access(c, url, method, upload, uploadSize, context);
     };
-    const MHD_RequestCompletedCallback completed = [](void*, MHD_Connection*, void** context,
+    const MHD_RequestCompletedCallback completed = [](void* cls, MHD_Connection* c, void** context,
                                                       MHD_RequestTerminationCode) {
         delete static_cast<Exchange*>(*context);
         *context = nullptr;
+        static_cast<State*>(cls)->headers.answered(c);
+    };
+    const MHD_NotifyConnectionCallback connection = [](void* cls, MHD_Connection* c, void**,
+                                                       MHD_ConnectionNotificationCode code) {
+        HeaderWatch& watch = static_cast<State*>(cls)->headers;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+            watch.opened(c, info ? info->connect_fd : -1);
+        } else {
+            watch.closed(c);
+        }
     };
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL |
                            MHD_ALLOW_SUSPEND_RESUME | (v6 ? MHD_USE_IPv6 : 0);
@@ -253,7 +271,8 @@ HttpServer::HttpServer(const std::string& host, int port, HttpLimits limits, Htt
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,
         MHD_OPTION_CONNECTION_TIMEOUT, limits.idleSeconds,
         MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, completed, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, completed, state_.get(),
+        MHD_OPTION_NOTIFY_CONNECTION, connection, state_.get(),
         MHD_OPTION_END);
     if (!daemon_) {
         state_->jobs.finish();

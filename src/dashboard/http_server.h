@@ -2,8 +2,8 @@
 // The dashboard's HTTP server, on libmicrohttpd: a few socket threads that never wait on work,
 // and a bounded queue of jobs for the routes. What one client can make it hold is bounded
 // before its request is read: connections in all and from one address, the request line and
-// headers together, the body (refused from its announced length when it says one), the time a
-// connection may sit idle; nothing is inflated, and no Range is served.
+// headers together and the time to send them, the body (refused from its announced length when
+// it says one), the time a connection may sit idle; nothing is inflated, and no Range is served.
 
 #include <cstddef>
 #include <functional>
@@ -22,6 +22,7 @@ struct HttpLimits {
     unsigned perAddress = 256;           // from one client address
     std::size_t connectionMemory = 16384;  // request line, headers and socket buffers
     unsigned idleSeconds = 10;           // a connection that sends and takes nothing ends
+    unsigned headerSeconds = 10;         // for a request's line and headers, sent whole
     std::size_t maxBody = 4096;
     int socketThreads = 2;
     int workers = 8;                     // routes at once (each may hold a database connection)

@@ -163,6 +163,17 @@ TEST_F(DashboardAttack, SlowClientsKeepNoOneWaiting) {
         }
     }
     EXPECT_EQ(refused, 300 - 256);
+    many.clear();
+
+    // A client that sends a header line now and then is closed once its headers are overdue
+    // (10 s), however busy it keeps the connection.
+    RawConnection trickle(server->port(), "127.0.0.4");
+    const auto opened = std::chrono::steady_clock::now();
+    bool open = trickle.send("GET /api/overview HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    while (open && std::chrono::steady_clock::now() - opened < std::chrono::seconds(40)) {
+        open = !trickle.closedByServer(std::chrono::milliseconds(500)) && trickle.send("X-Slow: 1\r\n");
+    }
+    EXPECT_FALSE(open) << "headers sent slowly held the connection for 40 s";
     const auto r = ordinary->Get("/api/overview");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
