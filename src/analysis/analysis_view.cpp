@@ -1,5 +1,6 @@
 #include "analysis/analysis_view.h"
 
+#include "recording/chart_commands.h"
 #include "recording/chart_sources.h"
 
 namespace vez::analysis {
@@ -9,7 +10,7 @@ std::string sourceTestPath(const Station& station, int source) {
     if (view < 0) return {};
     if (view < kChannels)
         return station.programSet.programs[static_cast<std::size_t>(view)].rawFileName;
-    return station.views.slotClkNames[static_cast<std::size_t>(view - kFileSlots)];
+    return heldClkFile(station, view - kFileSlots + 1);
 }
 
 int initialSource(const Station& station) {

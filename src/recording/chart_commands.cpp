@@ -59,10 +59,16 @@ StoredRawRow storedRawRow(const Station& station, int slot, const TextMeasure& m
     return {std::to_string(shown), rowName(station.views.slotRawNames[k], kRawNameWidth, measure)};
 }
 
-std::string storedClkRowName(const Station& station, int slot, const TextMeasure& measure) {
+std::string heldClkFile(const Station& station, int slot) {
     const auto k = static_cast<std::size_t>(slot - 1);
-    if (station.views.clk[kFileSlots + k].empty()) return kNoStoredFile;
-    return rowName(station.views.slotClkNames[k], kClkNameWidth, measure);
+    if (station.views.clk[kFileSlots + k].empty()) return {};
+    return station.views.slotClkNames[k];
+}
+
+std::string storedClkRowName(const Station& station, int slot, const TextMeasure& measure) {
+    const std::string name = heldClkFile(station, slot);
+    if (name.empty()) return kNoStoredFile;
+    return rowName(name, kClkNameWidth, measure);
 }
 
 }  // namespace vez

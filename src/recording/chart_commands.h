@@ -31,5 +31,8 @@ struct StoredRawRow {
 };
 StoredRawRow storedRawRow(const Station& station, int slot, const TextMeasure& measure);
 std::string storedClkRowName(const Station& station, int slot, const TextMeasure& measure);
+// The CLK file stored-file slot `slot` (1..8) holds; empty while it holds none, as after a
+// restart, when the settings still keep the name.
+std::string heldClkFile(const Station& station, int slot);
 
 }  // namespace vez

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "analysis/summary_table.h"
+#include "recording/history.h"
 #include "sim_li_ion.h"
 #include "ui/window_fixture.h"
 
@@ -50,7 +51,7 @@ protected:
     AnalysisDialog& openOnStoredFile() {
         open();
         messages();
-        window_->station().views.slotClkNames[0] = testPath("li-CLK.txt");
+        openStoredClk(window_->station(), kFile1, testPath("li-CLK.txt"));
         window_->station().cycleChart.rows[0].source = kFile1;
         return openDialog();
     }

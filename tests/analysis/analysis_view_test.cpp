@@ -13,6 +13,7 @@ TEST(AnalysisView, SourcesNameAChannelsRunningPartOrAStoredClkFile) {
     Station s;
     s.programSet.programs[2].rawFileName = "/data/cell-00000004.txt";
     s.views.slotClkNames[1] = "/data/old-CLK.txt";
+    s.views.clk[kFileSlots + 1] = {"      1  GNRL"};
     EXPECT_EQ(sourceTestPath(s, kChannel3), "/data/cell-00000004.txt");
     EXPECT_EQ(sourceTestPath(s, kFile2), "/data/old-CLK.txt");
     EXPECT_EQ(sourceTestPath(s, kNone), "");
@@ -20,6 +21,15 @@ TEST(AnalysisView, SourcesNameAChannelsRunningPartOrAStoredClkFile) {
     EXPECT_EQ(initialSource(s), 1 + kFileSlots);
     s.cycleChart.rows[0].source = kFile2;
     EXPECT_EQ(initialSource(s), kFile2);
+}
+
+// After a restart the settings keep a slot's CLK name, but start-up loads no slot: the row
+// says no file is chosen, and the dialog opened on the test all the same.
+TEST(AnalysisView, ASlotsStoredClkNameWasReadAfterARestart) {
+    Station s;
+    s.views.slotClkNames[1] = "/data/old-CLK.txt";
+    s.cycleChart.rows[0].source = kFile2;
+    EXPECT_EQ(sourceTestPath(s, kFile2), "");
 }
 
 TEST(AnalysisView, ProblemsNameTheFileAndWhatIsWrong) {
