@@ -242,7 +242,12 @@ HttpServer::HttpServer(const std::string& host, int port, HttpLimits limits, Htt
     const auto accessHandler = [](void* cls, MHD_Connection* c, const char* url, const char* method,
                                   const char*, const char* upload, size_t* uploadSize,
                                   void** context) {
-        return static_cast<State*>(cls)->access(c, url, method, upload, uploadSize, context);
+        // Nothing may leave a callback of C code: a request that fails here closes its connection.
+        try {
+            return static_cast<State*>(cls)->access(c, url, method, upload, uploadSize, context);
+        } catch (...) {
+            return MHD_NO;
+        }
     };
     const MHD_RequestCompletedCallback completed = [](void* cls, MHD_Connection* c, void** context,
                                                       MHD_RequestTerminationCode) {
