@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/test_files.h"
 #include "core/text_file.h"
 #include "lab_processes.h"
 #include "recording/checkpoint.h"
@@ -78,6 +79,32 @@ TEST_F(IngestE2e, ThreeAnalyzersThreeRecordersAndOneIngesterHoldEveryLineOnce) {
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.events WHERE kind = 'test_started'"), 24);
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.channel_state WHERE link_up"), 24);
     EXPECT_EQ(slurp(ingestLog).find("damaged"), std::string::npos) << slurp(ingestLog);
+}
+
+// As a lab runs: the ingester already looking on as the tests start, and the analyzers fast from
+// the first point, so that a test's cycle 0 begins and ends between two looks, the one before
+// having seen only the part its start names. Every test keeps its first part.
+TEST_F(IngestE2e, TestsStartedWhileTheIngesterRunsKeepTheirFirstParts) {
+    recording = {1, 3000, 0};
+    addWorkstations(3);
+    ASSERT_FALSE(HasFatalFailure());
+    startIngester();
+    waitForFirstPass();
+    if (HasFatalFailure()) return;
+    startRecording();
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    stopRecorders();
+    waitCaughtUp();
+    EXPECT_EQ(ingester->stop(SIGTERM), 0) << slurp(ingestLog);
+    expectEveryLineOnce();
+    long firstParts = 0;
+    for (const std::string& name : testNames()) {
+        firstParts += fs::exists(analysis::rawPartPath(name.substr(0, name.size() - 4), 0));
+    }
+    EXPECT_EQ(firstParts, 3);
+    EXPECT_EQ(pg->count("SELECT count(DISTINCT test_id) FROM vez.points WHERE cycle = 0"),
+              firstParts);
 }
 
 // SIGKILL at ten moments drawn from a seed, each time started again at once, and the database

@@ -50,6 +50,15 @@ protected:
         }
     };
 
+    // What the workstations record: the first `channels` channels, the analyzers keeping to the
+    // wall clock for `warmUp` seconds (so that the recorders start every channel while the
+    // analyzers' memories are near empty) and at `speed` times real time from then.
+    struct Recording {
+        int channels = kChannels;
+        double speed = lab_processes::kSpeed;
+        int warmUp = lab_processes::kWarmUpSeconds;
+    };
+
     void SetUp() override { pg = std::make_unique<PgServer>(scratch.path() / "db"); }
     void TearDown() override {
         if (HasFailure()) std::printf("the ingester said:\n%s", slurp(ingestLog).c_str());
@@ -69,27 +78,39 @@ protected:
             stations.push_back(std::move(w));
         }
     }
-    // Each workstation's analyzer and recorder, every channel recording a test into the
-    // recorder's directory; back once each recorder has started its eighth channel.
+    // Each workstation's analyzer and recorder, each channel of `recording` recording a test into
+    // the recorder's directory; back once each recorder has started its last one.
     void startRecording() {
         const auto simsStarted = Clock::now();
         for (std::size_t k = 0; k < stations.size(); ++k) {
             Workstation& w = stations[k];
             w.sim = std::make_unique<test::SimProcess>(
                 std::vector<std::string>{"--address", lab_processes::address(k), "--speed",
-                                         std::to_string(lab_processes::kSpeed), "--warm-up",
-                                         std::to_string(lab_processes::kWarmUpSeconds), "--cells",
+                                         std::to_string(recording.speed), "--warm-up",
+                                         std::to_string(recording.warmUp), "--cells",
                                          test::eight::cellList(), "--seed", std::to_string(k + 1)});
+            std::string starts;
+            for (int c = 1; c <= recording.channels; ++c) {
+                starts += (c > 1 ? "," : "") + std::to_string(c) + "=" + resultName(w, c);
+            }
             auto args = w.recorderArgs();
-            args.insert(args.end(), {"--start", test::eight::startSpec(w.dir)});
+            args.insert(args.end(), {"--start", starts});
             w.recorder = std::make_unique<test::RecorderProcess>(args, w.log);
         }
+        const std::string last = "channel " + std::to_string(recording.channels) + " started";
         for (const Workstation& w : stations) {
-            ASSERT_TRUE(test::allChannelsStarted(w.log, std::chrono::seconds(120))) << slurp(w.log);
+            const auto until = Clock::now() + std::chrono::seconds(120);
+            while (slurp(w.log).find(last) == std::string::npos) {
+                ASSERT_EQ(slurp(w.log).find("vezctl record:"), std::string::npos) << slurp(w.log);
+                ASSERT_LT(Clock::now(), until) << slurp(w.log);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
         // The analyzers at their speed from here.
-        std::this_thread::sleep_until(simsStarted +
-                                      std::chrono::seconds(lab_processes::kWarmUpSeconds));
+        std::this_thread::sleep_until(simsStarted + std::chrono::seconds(recording.warmUp));
+    }
+    static std::string resultName(const Workstation& w, int channel) {
+        return (w.dir / ("ch" + std::to_string(channel) + ".txt")).string();
     }
     void startIngester() {
         std::vector<std::string> args = {"--db", pg->url()};
@@ -113,9 +134,7 @@ protected:
     std::vector<std::string> testNames() const {
         std::vector<std::string> names;
         for (const Workstation& w : stations) {
-            for (int c = 1; c <= kChannels; ++c) {
-                names.push_back((w.dir / ("ch" + std::to_string(c) + ".txt")).string());
-            }
+            for (int c = 1; c <= recording.channels; ++c) names.push_back(resultName(w, c));
         }
         return names;
     }
@@ -200,6 +219,7 @@ protected:
         }
     }
 
+    Recording recording;
     ScratchDir scratch;
     std::unique_ptr<PgServer> pg;
     std::vector<Workstation> stations;
