@@ -82,6 +82,26 @@ private:
     pid_t pid_ = 0;
 };
 
+// Whether the log says `what` within `limit`.
+inline bool logSays(const std::string& log, const std::string& what, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (testing::slurp(log).find(what) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// Whether the process has ended within `limit`.
+inline bool endsWithin(RecorderProcess& process, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (process.running()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 // Whether a recorder started with --start for all eight channels says it started the last one
 // within `limit`; false at once when it says it could not ("vezctl record: ...").
 inline bool allChannelsStarted(const std::string& log, std::chrono::seconds limit) {

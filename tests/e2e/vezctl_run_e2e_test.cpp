@@ -8,13 +8,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "core/station.h"
 #include "core/text_file.h"
 #include "clk_check.h"
+#include "../vezctl/run_vezctl.h"
 #include "program/prg_file.h"
 #include "program/program_prepare.h"
+#include "recorder_process.h"
 #include "result_files_check.h"
 #include "scratch_dir.h"
 #include "sim_process.h"
@@ -25,13 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The supercapacitor example cut to five cycles, a point every 0.1 s, every cycle saved,
+// The supercapacitor example cut to `cycles` cycles, a point every 0.1 s, every cycle saved,
 // written to `path`; the station holds it as prepared for channel 1.
-bool writeFiveCycleProgram(Station& s, const std::string& path) {
+bool writeSupercapProgram(Station& s, const std::string& path, const std::string& cycles = "5") {
     const std::string example = std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg";
     if (!loadProgramInto(s, 0, example)) return false;
     TestProgram& p = s.programSet.programs[0];
-    test::saveEveryCycle(p, "5", 1);
+    test::saveEveryCycle(p, cycles, 1);
     return writeTextFile(path, programFileLines(p)) && prepareProgram(s, 0).firstInvalid.empty();
 }
 
@@ -40,7 +46,7 @@ TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
     const fs::path& dir = scratch.path();
     const std::string prg = (dir / "five.prg").string();
     Station program;
-    ASSERT_TRUE(writeFiveCycleProgram(program, prg));
+    ASSERT_TRUE(writeSupercapProgram(program, prg));
     test::SimProcess sim({"--speed", "200", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
     ASSERT_GT(sim.port(), 0);
 
@@ -72,6 +78,210 @@ TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
                                        [](const sim::MeasuredPoint& p) { return p.channel == 0; });
     EXPECT_EQ(printed, written);
     EXPECT_TRUE(fs::exists(dir / "cap-00000005.txt"));
+}
+
+// The analyzer as a one-second `vezctl monitor --json` last saw it.
+nlohmann::json analyzerState(const test::SimProcess& sim, const std::string& err) {
+    const Result m = vezctlWithin(
+        20, "monitor --host 127.0.0.2 --port " + std::to_string(sim.port()) + " --json --seconds 1",
+        err);
+    const std::string line = m.out.substr(0, m.out.find('\n'));
+    return nlohmann::json::parse(line, nullptr, false);
+}
+
+std::string runArgs(const test::SimProcess& sim, const std::string& prg, const std::string& out) {
+    return "run --host 127.0.0.2 --port " + std::to_string(sim.port()) + " --channel 1 --prg " +
+           prg + " --out " + out;
+}
+
+// `vezctl run --out` into a missing directory started the test anyway, recorded nothing while
+// the analyzer filled, and left the channel busy for every later run: it is refused before
+// anything reaches the analyzer, naming the folder, and the channel stays free.
+TEST(VezctlRun, OutIntoAMissingDirectoryIsRefusedBeforeTheAnalyzerHearsOfIt) {
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string prg = (dir / "five.prg").string();
+    Station program;
+    ASSERT_TRUE(writeSupercapProgram(program, prg));
+    test::SimProcess sim({"--speed", "200", "--cell", "supercap"});
+    ASSERT_GT(sim.port(), 0);
+    const std::string missing = (dir / "missing").string();
+    const std::string err = scratch.file("err.txt");
+    const Result run = vezctlWithin(30, runArgs(sim, prg, missing + "/cap.txt"), err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(slurp(err), "vezctl run: the result files " + missing + "/cap.txt cannot be written in " +
+                              missing + ": No such file or directory\n");
+    const nlohmann::json state = analyzerState(sim, scratch.file("monitor.txt"));
+    ASSERT_TRUE(state.is_object());
+    EXPECT_TRUE(state.value("link", false));
+    EXPECT_EQ(state.at("channels").at(0).value("mode", -1), kModeIdle) << "channel 1 was not started";
+    EXPECT_EQ(state.value("recordsWaiting", -1), 0);
+}
+
+// `run` said "stopping channel 1..." when the program had ended by itself, and did not say
+// which files it wrote.
+TEST(VezctlRun, AProgramThatEndsByItselfIsToldSoAndItsFilesNamed) {
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string prg = (dir / "five.prg").string();
+    Station program;
+    ASSERT_TRUE(writeSupercapProgram(program, prg));
+    test::SimProcess sim({"--speed", "200", "--cell", "supercap"});
+    ASSERT_GT(sim.port(), 0);
+    const std::string err = scratch.file("err.txt");
+    const Result run = vezctlWithin(120, runArgs(sim, prg, (dir / "cap.txt").string()), err);
+    ASSERT_EQ(run.status, 0) << slurp(err);
+    EXPECT_EQ(slurp(err), "channel 1 finished its program; taking its last points...\n");
+    std::set<std::string> parts;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("cap-0", 0) == 0) parts.insert(name);
+    }
+    ASSERT_GE(parts.size(), 5u) << "five cycles";
+    const auto points = test::readRawParts(dir, "cap", 0).size();
+    EXPECT_NE(run.out.find("\nwrote " + std::to_string(points) + " points: " +
+                           std::to_string(parts.size()) + " RAW parts " +
+                           (dir / *parts.begin()).string() + " .. " + *parts.rbegin() + ", " +
+                           (dir / "cap-CLK.txt").string() + "\n"),
+              std::string::npos)
+        << run.out;
+}
+
+// `vezctl run` waited for good after SIGTERM or Ctrl-C with its analyzer gone, saying
+// "stopping channel 1..." and, while the link was down, the same status line again and again.
+// The lost link is told once; a stop ends after the analyzer has not answered for 10 s, or at
+// a second Ctrl-C, saying that what was not taken stays in the analyzer.
+TEST(VezctlRun, AStopWithTheAnalyzerGoneEndsSayingWhatStaysInIt) {
+    struct Case {
+        const char* name;
+        bool killAnalyzer;  // else it stops answering (SIGSTOP) after the stop was asked
+        int signal;
+        int times;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"the analyzer killed, then SIGTERM", true, SIGTERM, 1, "does not answer"},
+        {"SIGTERM, the analyzer silent", false, SIGTERM, 1, "does not answer"},
+        {"Ctrl-C twice, the analyzer silent", false, SIGINT, 2, "gave up waiting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::ScratchDir scratch;
+        const fs::path& dir = scratch.path();
+        const std::string prg = (dir / "long.prg").string();
+        Station program;
+        ASSERT_TRUE(writeSupercapProgram(program, prg, "100"));
+        test::SimProcess sim({"--speed", "50", "--cell", "supercap"});
+        ASSERT_GT(sim.port(), 0);
+        const std::string log = scratch.file("run.log");
+        test::RecorderProcess run({"--host", "127.0.0.2", "--port", std::to_string(sim.port()),
+                                   "--channel", "1", "--prg", prg, "--out", (dir / "cap.txt").string()},
+                                  log, "run");
+        ASSERT_TRUE(test::logSays(log, "cycle 1 ", std::chrono::seconds(30))) << slurp(log);
+        const std::string lost = "link to 127.0.0.2:" + std::to_string(sim.port()) + " lost";
+        if (c.killAnalyzer) {
+            sim.stop();
+            ASSERT_TRUE(test::logSays(log, lost, std::chrono::seconds(20))) << slurp(log);
+        } else {
+            sim.pause();
+        }
+        for (int i = 0; i < c.times; ++i) {
+            ::kill(run.pid(), c.signal);
+            if (i == 0) ASSERT_TRUE(test::logSays(log, "stopping channel 1...", std::chrono::seconds(10)));
+        }
+        ASSERT_TRUE(test::endsWithin(run, std::chrono::seconds(c.times > 1 ? 5 : 40))) << slurp(log);
+        sim.resume();
+        const std::string said = slurp(log);
+        EXPECT_NE(said.find(c.ending), std::string::npos) << said;
+        EXPECT_NE(said.find("stays in the analyzer: take it with vezctl stop --host 127.0.0.2 "
+                            "--channel 1 --drain NAME.txt"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("\nwrote "), std::string::npos) << said;
+        EXPECT_EQ(testing::occurrences(said, lost), c.times > 1 ? 0 : 1) << said;
+        const auto afterLost = said.find(lost);
+        if (afterLost != std::string::npos) {
+            EXPECT_EQ(said.find("records waiting", afterLost), std::string::npos)
+                << "no stale status line while the link is down\n"
+                << said;
+        }
+    }
+}
+
+// A crashed headless run left its channel running and its records in the analyzer, and no
+// command could stop the channel or take the records: every later run said "channel 1 is not
+// free". `vezctl stop` stops it and says what waits; `run --drain` takes the records into files
+// before it starts anew. Every point the analyzer stored is in one of the files.
+TEST(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string longPrg = (dir / "long.prg").string();
+    const std::string fivePrg = (dir / "five.prg").string();
+    Station program;
+    ASSERT_TRUE(writeSupercapProgram(program, longPrg, "100"));
+    ASSERT_TRUE(writeSupercapProgram(program, fivePrg));
+    test::SimProcess sim({"--speed", "50", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
+    ASSERT_GT(sim.port(), 0);
+    const std::string port = std::to_string(sim.port());
+    {
+        const std::string log = scratch.file("crashed.log");
+        test::RecorderProcess crashed({"--host", "127.0.0.2", "--port", port, "--channel", "1",
+                                       "--prg", longPrg, "--out", (dir / "cap.txt").string()},
+                                      log, "run");
+        ASSERT_TRUE(test::logSays(log, "cycle 1 ", std::chrono::seconds(30))) << slurp(log);
+        crashed.kill();
+    }
+    const std::string err = scratch.file("err.txt");
+    const Result refused = vezctlWithin(30, runArgs(sim, fivePrg, (dir / "next.txt").string()), err);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(slurp(err).find("channel 1 is not free"), std::string::npos) << slurp(err);
+
+    const Result stop = vezctlWithin(30, "stop --host 127.0.0.2 --port " + port + " --channel 1", err);
+    EXPECT_EQ(stop.status, 0) << slurp(err);
+    const auto stopping = stop.out.find("stopping channel 1...\n");
+    ASSERT_NE(stopping, std::string::npos) << stop.out;
+    EXPECT_NE(stop.out.find("\nchannel 1 is idle\n", stopping), std::string::npos) << stop.out;
+    EXPECT_NE(stop.out.find("records wait in the analyzer"), std::string::npos) << stop.out;
+
+    const Result next = vezctlWithin(
+        120, runArgs(sim, fivePrg, (dir / "next.txt").string()) + " --drain " + (dir / "rescue.txt").string(),
+        err);
+    ASSERT_EQ(next.status, 0) << slurp(err) << next.out;
+    EXPECT_NE(next.out.find("taking the "), std::string::npos) << next.out;
+    sim.stop();
+
+    // The truth's points of channel 1: the crashed test's, then, from its cycle 0, the next's.
+    std::vector<sim::MeasuredPoint> crashedTest, nextTest;
+    std::uint32_t highest = 0;
+    for (const sim::MeasuredPoint& p : test::readTruthFile(dir / "truth.txt").points) {
+        if (p.channel != 0) continue;
+        if (!nextTest.empty() || p.cycle < highest) {
+            nextTest.push_back(p);
+        } else {
+            crashedTest.push_back(p);
+        }
+        highest = std::max(highest, p.cycle);
+    }
+    ASSERT_FALSE(crashedTest.empty());
+    EXPECT_EQ(test::readRawParts(dir, "next", 0).size(), nextTest.size());
+    // Per cycle and step, the distinct points of the crashed test's files and the rescue's (a
+    // frame the crashed run wrote but did not acknowledge came again into the rescue).
+    using Key = std::pair<long, long>;
+    std::map<Key, std::set<long long>> written;
+    for (const char* base : {"cap", "rescue"}) {
+        const auto raw = test::readRawParts(dir, base, 0);
+        if (std::string(base) == "rescue") EXPECT_FALSE(raw.empty()) << next.out;
+        for (const test::RawPoint& p : raw) {
+            written[{p.cycle, p.step}].insert(std::llround(p.time * 1e5));
+        }
+    }
+    std::map<Key, std::size_t> stored;
+    for (const sim::MeasuredPoint& p : crashedTest) {
+        ++stored[{static_cast<long>(p.cycle), p.stepIndex + 1L}];
+    }
+    for (const auto& [key, count] : stored) {
+        EXPECT_EQ(written[key].size(), count) << "cycle " << key.first << " step " << key.second;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "file_text.h"
 #include "platform/file_lock.h"
@@ -40,14 +39,6 @@ std::uintmax_t rawBytes(const fs::path& dir) {
     return bytes;
 }
 
-bool logSays(const std::string& log, const std::string& what) {
-    for (int i = 0; i < 300; ++i) {
-        if (testing::slurp(log).find(what) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 // A second `vezctl record --dir D` beside a running one cut the first one's lines at its start,
 // then both wrote the same RAW parts. The second recorder, a window and `vezctl settings` in D
 // are refused at once, naming the holder; the first records on untouched, and once it has
@@ -68,7 +59,7 @@ TEST(WorkingDirectoryLock, ASecondRecorderOnOneDirectoryIsRefusedAtOnceNamingThe
     const std::string log = scratch.file("first.log");
     test::RecorderProcess first({"--dir", d, "--port", port, "--start", "1=" + d + "/cap.txt"},
                                 log);
-    ASSERT_TRUE(logSays(log, "channel 1 started")) << testing::slurp(log);
+    ASSERT_TRUE(test::logSays(log, "channel 1 started", std::chrono::seconds(30))) << testing::slurp(log);
     const std::string holder = "held by process " + std::to_string(first.pid());
 
     struct Case {
@@ -99,7 +90,7 @@ TEST(WorkingDirectoryLock, ASecondRecorderOnOneDirectoryIsRefusedAtOnceNamingThe
 
     const std::string again = scratch.file("again.log");
     test::RecorderProcess next({"--dir", d, "--port", port}, again);
-    EXPECT_TRUE(logSays(again, "recording from")) << testing::slurp(again);
+    EXPECT_TRUE(test::logSays(again, "recording from", std::chrono::seconds(30))) << testing::slurp(again);
     EXPECT_EQ(next.stop(SIGTERM), 0) << testing::slurp(again);
 }
 

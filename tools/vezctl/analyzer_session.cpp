@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "link/poll_loop.h"
+#include "program/editor.h"
 #include "recording/result_files.h"
 #include "recording/result_headers.h"
 #include "recording/test_commands.h"
@@ -24,10 +25,13 @@ std::optional<std::string> AnalyzerSession::connect(std::int64_t limitMs) {
 
 bool AnalyzerSession::runUntil(std::int64_t limitMs, const std::function<bool()>& done,
                                const std::function<void()>& everySecond) {
-    return runLinkUntil(station, analyzer, limitMs, done, [&] {
-        link.check(station);
-        everySecond();
-    });
+    return runLinkUntil(
+        station, analyzer, limitMs,
+        [&] {
+            link.check(station);
+            return done();
+        },
+        everySecond);
 }
 
 bool recordingEnded(const Station& station, int c) {
@@ -37,12 +41,17 @@ bool recordingEnded(const Station& station, int c) {
 std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const std::string& out) {
     Station& station = session.station;
     const auto ci = static_cast<std::size_t>(c);
+    installRecording(station);
     station.programSet.selected = c;
+    // The file choice stores the editor into the channel: it must show the channel's program.
+    showProgram(station, c);
     chooseResultFile(station, out);
     if (recordingEnded(station, c)) return "the result file " + out + " cannot be used";
     // The channel is idle already: nothing will start that the end-of-test check waits for.
     station.channels[ci].holdFinalise = false;
     resetChannelRecording(station.recording[ci]);
+    // The cycle under way when the records were stored is kept, as a test's first is.
+    station.recording[ci].saveCycle = true;
     const std::string now = currentDateTimeText();
     if (station.programSet.programs[ci].cycleFileOn) writeClkHeader(station, c, now);
     writeRawHeader(station, c);

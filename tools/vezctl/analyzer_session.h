@@ -25,7 +25,7 @@ struct AnalyzerSession {
     // has named itself; the reason when it did not within limitMs or Ctrl-C came first.
     std::optional<std::string> connect(std::int64_t limitMs);
     // The link until `done` holds or limitMs passed (0 = no limit); `everySecond` runs once a
-    // second after the link's state is told. False when the time ran out.
+    // second; the link's changes are told as they come. False when the time ran out.
     bool runUntil(std::int64_t limitMs, const std::function<bool()>& done,
                   const std::function<void()>& everySecond = [] {});
 };
@@ -34,7 +34,7 @@ struct AnalyzerSession {
 bool recordingEnded(const Station& station, int c);
 
 // Records what the analyzer still holds for idle channel c into `out` (NAME.txt), as a test
-// stopped now, until nothing is waiting. The reason when it could not: the files, an analyzer
+// stopped now, until nothing is waiting; the point intake is installed from here on. The reason when it could not: the files, an analyzer
 // that went away, a second Ctrl-C.
 std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const std::string& out);
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::int64_t kLinkWaitMs = 10'000;
 constexpr std::int64_t kStartWaitMs = 15'000;
-constexpr std::uint8_t kModeIdle = 0;
 constexpr std::uint8_t kModeFinished = 2;
 
 int fail(const std::string& text) {
@@ -63,7 +62,6 @@ int runCommand(const std::vector<std::string>& args) {
     const FileLock lock(resultLockPath(out));
     if (!lock.held()) return fail(out + " is being recorded already: " + lock.refusal());
 
-    installRecording(station);
     if (!loadProgramInto(station, c, prg)) {
         printMessages(station);
         return fail("the program file " + prg + " cannot be used");
@@ -81,6 +79,9 @@ int runCommand(const std::vector<std::string>& args) {
         if (auto error = drainChannel(*session, c, drain)) return fail(*error);
         std::printf("%s\n", resultSummary(drain, station.recording[ci].pointsWritten).c_str());
     }
+    // Points are taken over only from here: a run refused now acknowledges nothing, so the
+    // records of a test it does not own stay in the analyzer.
+    installRecording(station);
     if (auto error = startTestOn(station, c, out)) {
         if (drain.empty() && station.device.recordsWaiting > 0) {
             return fail(*error + "; --drain NAME.txt takes the waiting records into NAME.txt first");

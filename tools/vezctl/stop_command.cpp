@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::int64_t kLinkWaitMs = 10'000;
 constexpr std::int64_t kIdleWaitMs = 15'000;
-constexpr std::uint8_t kModeIdle = 0;
 
 int fail(const std::string& text) {
     std::fprintf(stderr, "vezctl stop: %s\n", text.c_str());
@@ -71,7 +70,6 @@ int stopCommand(const std::vector<std::string>& args) {
                     station.device.recordsWaiting);
         return 0;
     }
-    installRecording(station);
     const auto error = drainChannel(*session, c, drain);
     std::printf("%s\n",
                 resultSummary(drain, station.recording[static_cast<std::size_t>(c)].pointsWritten)
