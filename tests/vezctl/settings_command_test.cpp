@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/access_code.h"
 #include "core/settings_file.h"
 #include "run_vezctl.h"
 #include "scratch_dir.h"
@@ -44,6 +45,34 @@ TEST(VezctlSettings, PreparesAWorkingDirectoryAndChangesItLater) {
 
     EXPECT_NE(vezctl("settings --dir " + dir.string() + " --prg /nonexistent.prg", err).status, 0);
     fs::remove_all(dir);
+}
+
+// The README said the service access code was "the default" and no more: nothing could set
+// another. --access-code takes it from VEZ_ACCESS_CODE (or the terminal), never from the
+// command line, and keeps only its hash.
+TEST(VezctlSettings, TheServiceAccessCodeCouldNotBeSet) {
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string err = (dir / "err").string();
+    ASSERT_EQ(vezctl("settings --dir " + dir.string() + " --access-code", err,
+                     "VEZ_ACCESS_CODE=4711 ")
+                  .status,
+              0)
+        << slurp(err);
+    Station s;
+    loadSettings(s, dir.string());
+    EXPECT_TRUE(accessCodeMatches("4711", s.service.accessCodeHash));
+    EXPECT_FALSE(accessCodeMatches(kDefaultAccessCode, s.service.accessCodeHash));
+    EXPECT_EQ(slurp((dir / kSettingsFileName).string()).find("4711"), std::string::npos);
+
+    EXPECT_NE(vezctl("settings --dir " + dir.string() + " --access-code", err,
+                     "VEZ_ACCESS_CODE= ")
+                  .status,
+              0);
+    EXPECT_NE(slurp(err).find("no new access code"), std::string::npos) << slurp(err);
+    Station kept;
+    loadSettings(kept, dir.string());
+    EXPECT_TRUE(accessCodeMatches("4711", kept.service.accessCodeHash));
 }
 
 }  // namespace

@@ -63,11 +63,12 @@ constexpr Usage kUsages[] = {
      "      into NAME.txt. Ctrl-C or SIGTERM closes the files, saves the settings and\n"
      "      exits 0; the analyzer keeps what was not yet recorded.\n"},
     {"settings",
-     "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]]\n"
+     "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]] [--access-code]\n"
      "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"
-     "      analyzer's address H with automatic connection (off with --manual), and the\n"
+     "      analyzer's address H with automatic connection (off with --manual), the\n"
      "      program FILE in channel N (default 1) as a master of its own, which the\n"
-     "      editor then shows.\n"},
+     "      editor then shows, and with --access-code a new service access code, read\n"
+     "      from VEZ_ACCESS_CODE or the terminal.\n"},
     {"export",
      "  export --test NAME.txt [--format csv] [--out DIR] [--bin-mv MV]\n"
      "      write the test's RAW parts as NAME-points.csv (one row per point, SI units),\n"

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "access_prompt.h"
+#include "core/access_code.h"
 #include "core/settings_file.h"
 #include "host_address.h"
 #include "options.h"
@@ -14,7 +16,8 @@
 namespace vez::ctl {
 
 int settingsCommand(const std::vector<std::string>& args) {
-    const Options opt(args, {"--dir", "--host", "--prg", "--channel"}, {"--manual"});
+    const Options opt(args, {"--dir", "--host", "--prg", "--channel"},
+                      {"--manual", "--access-code"});
     const std::string dir = opt.required("--dir");
     const int channel = static_cast<int>(opt.number("--channel", 1, 1, kChannels)) - 1;
     const std::string host = opt.has("--host") ? hostAddress(opt.text("--host"), "--host") : "";
@@ -52,6 +55,18 @@ int settingsCommand(const std::vector<std::string>& args) {
         // A channel prepared from the command line runs its own program, in no group.
         station.programSet.programs[static_cast<std::size_t>(channel)].master = true;
         station.programSet.selected = channel;
+    }
+    if (opt.has("--access-code")) {
+        // Read like the service's own code: from VEZ_ACCESS_CODE or the terminal, never the
+        // command line; only its salted hash is kept.
+        const auto code = readAccessCode();
+        const std::string hash = code && !code->empty() ? hashAccessCode(*code) : "";
+        if (hash.empty()) {
+            std::fprintf(stderr, "vezctl settings: no new access code given (%s or the terminal)\n",
+                         kAccessCodeVariable);
+            return 1;
+        }
+        station.service.accessCodeHash = hash;
     }
     showProgram(station, station.programSet.selected);
     station.app.ready = true;
