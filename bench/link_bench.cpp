@@ -179,6 +179,22 @@ private:
     std::thread thread_;
 };
 
+// The loopback connection, counting the poll ticks that read it.
+class CountedLink : public ByteChannel {
+public:
+    void open(const std::string& address, std::uint16_t port) override { tcp_.open(address, port); }
+    void close() override { tcp_.close(); }
+    std::size_t read(std::uint8_t* buffer, std::size_t maxBytes) override {
+        ++reads;
+        return tcp_.read(buffer, maxBytes);
+    }
+    void write(const std::uint8_t* data, std::size_t size) override { tcp_.write(data, size); }
+    long reads = 0;
+
+private:
+    PosixTcpChannel tcp_;
+};
+
 // Argument: the channels whose points share each frame (8: every frame's commit syncs eight RAW
 // files). Points drained a second over 300 frames, and what a frame's commit takes.
 void BM_DrainSaturatedAnalyzer(benchmark::State& state) {
@@ -204,7 +220,7 @@ void BM_DrainSaturatedAnalyzer(benchmark::State& state) {
             commitMs.push_back(
                 std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
         };
-        PosixTcpChannel link;
+        CountedLink link;
         link.open("127.0.0.1", analyzer.port());
         LinkTimers timers(steadyMs());
         // From the first frame taken, so that connecting is not counted.
@@ -217,6 +233,7 @@ void BM_DrainSaturatedAnalyzer(benchmark::State& state) {
             if (from == 0 && released > 0) {
                 from = released;
                 started = SteadyClock::now();
+                link.reads = 0;
             }
             if (from > 0 && released - from >= kFrames * 33) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(timers.nextDue() - steadyMs()));
@@ -227,6 +244,9 @@ void BM_DrainSaturatedAnalyzer(benchmark::State& state) {
         std::sort(commitMs.begin(), commitMs.end());
         state.counters["points_per_s"] = drained / seconds;
         state.counters["ms_per_frame"] = seconds * 1000 * 33 / std::max(drained, 1.0);
+        // Two at best: a frame is taken at its second copy, and the tick that took it has
+        // already answered its first.
+        state.counters["ticks_per_frame"] = static_cast<double>(link.reads) * 33 / std::max(drained, 1.0);
         if (!commitMs.empty()) {
             state.counters["commit_median_ms"] = commitMs[commitMs.size() / 2];
             state.counters["commit_p90_ms"] = commitMs[commitMs.size() * 9 / 10];

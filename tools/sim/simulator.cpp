@@ -84,7 +84,9 @@ void Simulator::serveConnection(Time now) {
             nextStatus_ += config_.statusPeriod;
             if (nextStatus_ <= now) nextStatus_ = now + config_.statusPeriod;
         }
-        if (now >= nextRecord_) {
+        // A new frame goes out as soon as the last one was acknowledged; only its copies keep
+        // to the repeat period.
+        if (now >= nextRecord_ || !device_.frameInFlight()) {
             if (const RecordFrame* frame = device_.nextRecordTransmission()) {
                 send(*frame, now);
                 nextRecord_ = now + config_.recordRepeat;
