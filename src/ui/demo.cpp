@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/demo_script.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
 
@@ -19,14 +20,6 @@ namespace {
 
 constexpr int kStepMs = 100;
 
-// One step of the script: wait until `ready` (at most `timeoutMs`), then `act`.
-struct Step {
-    const char* what;
-    std::function<bool()> ready;
-    int timeoutMs;
-    std::function<void()> act;
-};
-
 class Demo {
 public:
     Demo(MainWindow& w, ScriptedDialogs& d, DemoOptions o)
@@ -34,14 +27,27 @@ public:
         script_->onMessage = [](const Message& m) {
             std::fprintf(stderr, "vez: message: %s\n", m.text.c_str());
         };
-        build();
     }
 
     int run() {
+        DemoScript script(steps(), [](const std::string& what) {
+            std::printf("vez: %s\n", what.c_str());
+            std::fflush(stdout);
+        });
+        QElapsedTimer clock;
+        clock.start();
         QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const DemoScript::State state = script.tick(clock.elapsed());
+            if (state == DemoScript::State::Running) return;
+            timer.stop();
+            if (state == DemoScript::State::Failed) {
+                std::fprintf(stderr, "vez: demonstration failed: %s\n", script.failure().c_str());
+                failed_ = true;
+                window_.close();
+            }
+        });
         timer.start(kStepMs);
-        clock_.start();
         QApplication::exec();
         return failed_ ? 1 : 0;
     }
@@ -75,9 +81,9 @@ private:
         std::printf("  %s\n", path.c_str());
     }
 
-    void build() {
+    std::vector<DemoStep> steps() {
         const ChannelState& ch = station().channels[0];
-        steps_ = {
+        return {
             {"connect to the analyzer",
              [this] { return station().device.linkUp && station().device.deviceType != 0; },
              20000, [] {}},
@@ -101,13 +107,14 @@ private:
                  choose("ComboBChrtCkPntsTp01", 5);
                  choose("ComboBChrtCkPrmR", 1);
                  if (!station().cycleChart.minusQE) click("CheckBmQmE");
-                 // Scales that suit the supercapacitor.
+                 // Scales that suit the supercapacitor as channel 1 sees it, the master of
+                 // eight: an eighth of its current and charge, eight times its resistance.
                  type("EditChrtRwUMx", "3");
                  type("EditChrtRwIMn", "-200");
                  type("EditChrtRwIMx", "200");
-                 type("EditChrtCkESRMx", "0.02");
+                 type("EditChrtCkESRMx", "1");
                  type("EditChrtCkQMn", "0");
-                 type("EditChrtCkQMx", "10");
+                 type("EditChrtCkQMx", "1");
              }},
             {"run to the last cycle",
              [this, &ch] {
@@ -138,37 +145,9 @@ private:
         };
     }
 
-    void tick() {
-        if (next_ >= steps_.size()) return;
-        Step& s = steps_[next_];
-        try {
-            if (!s.ready()) {
-                if (clock_.elapsed() > s.timeoutMs) fail(std::string("timed out: ") + s.what);
-                return;
-            }
-            std::printf("vez: %s\n", s.what);
-            std::fflush(stdout);
-            ++next_;
-            clock_.restart();
-            s.act();
-        } catch (const std::exception& e) {
-            fail(e.what());
-        }
-    }
-
-    void fail(const std::string& why) {
-        std::fprintf(stderr, "vez: demonstration failed: %s\n", why.c_str());
-        failed_ = true;
-        next_ = steps_.size();
-        window_.close();
-    }
-
     MainWindow& window_;
     std::shared_ptr<ScriptedDialogs::Script> script_;
     DemoOptions options_;
-    std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    QElapsedTimer clock_;
     bool failed_ = false;
 };
 
