@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -68,6 +69,20 @@ public:
         }
         pid_ = 0;
     }
+    // Its exit status (-1 when a signal ended it) once it has ended, waiting at most `limit`;
+    // nullopt while it still runs.
+    std::optional<int> waitWithin(std::chrono::seconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (pid_ <= 0 || std::chrono::steady_clock::now() >= until) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
     // SIGINT (Ctrl-C) or SIGTERM (systemd); the exit status.
     int stop(int signal = SIGINT) {
         if (pid_ <= 0) return -1;
@@ -86,16 +101,6 @@ private:
 inline bool logSays(const std::string& log, const std::string& what, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (testing::slurp(log).find(what) == std::string::npos) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-// Whether the process has ended within `limit`.
-inline bool endsWithin(RecorderProcess& process, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (process.running()) {
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -189,7 +189,7 @@ TEST(VezctlRun, AStopWithTheAnalyzerGoneEndsSayingWhatStaysInIt) {
             ::kill(run.pid(), c.signal);
             if (i == 0) ASSERT_TRUE(test::logSays(log, "stopping channel 1...", std::chrono::seconds(10)));
         }
-        ASSERT_TRUE(test::endsWithin(run, std::chrono::seconds(c.times > 1 ? 5 : 40))) << slurp(log);
+        ASSERT_TRUE(run.waitWithin(std::chrono::seconds(c.times > 1 ? 5 : 40))) << slurp(log);
         sim.resume();
         const std::string said = slurp(log);
         EXPECT_NE(said.find(c.ending), std::string::npos) << said;

@@ -14,6 +14,7 @@
 #include "host_address.h"
 #include "link/poll_loop.h"
 #include "link/switch_link.h"
+#include "link_watch.h"
 #include "options.h"
 #include "platform/posix_serial_channel.h"
 #include "platform/posix_tcp_channel.h"
@@ -57,6 +58,7 @@ struct Bench {
     Station station;
     PosixTcpChannel analyzer, switchChannel;
     PosixSerialChannel meter, supply;
+    LinkWatch link;
 
     // The link's timers and the service's, until `done` holds or `limitMs` passed.
     bool runUntil(int speed, std::int64_t limitMs, const std::function<bool()>& done,
@@ -66,7 +68,13 @@ struct Bench {
                                   service.runUntil(now, station, {switchChannel, meter, supply});
                               },
                               [&] { return service.nextDue(); }};
-        return runLinkUntil(station, analyzer, limitMs, done, everySecond, &more);
+        return runLinkUntil(
+            station, analyzer, limitMs, done,
+            [&] {
+                link.check(station);
+                everySecond();
+            },
+            &more);
     }
 };
 
