@@ -24,9 +24,10 @@ constexpr auto kFirstRetry = std::chrono::seconds(1);
 constexpr auto kLastRetry = std::chrono::seconds(30);
 constexpr long long kRawLineBytes = 64;  // a RAW data line with its CR LF, for "rows behind"
 
+// Each line with its time in UTC, as the workstation's files write times.
 Log logTo(std::FILE* out) {
     return [out](const std::string& line) {
-        std::fprintf(out, "%s\n", line.c_str());
+        std::fprintf(out, "%s %s\n", utcNowText().c_str(), line.c_str());
         std::fflush(out);
     };
 }
@@ -95,6 +96,9 @@ int runIngester(const IngestOptions& options, const std::function<bool()>& stop,
                 pending = pending || r.pending;
                 if (w.lastLag()) worstLag = std::max(worstLag, *w.lastLag());
             }
+            // An idle ingester asks nothing of the server: a connection that died meanwhile (a
+            // restart of the server) is found by a question before the status line.
+            if (Clock::now() >= nextReport) db->exec("SELECT 1");
         } catch (const PgError& e) {
             log("database: " + std::string(e.what()) + (options.once ? "" : "; connecting again"));
             db.reset();

@@ -3,10 +3,17 @@
 // anew, names reused by a new test, the live state and the events.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
 
+#include "file_text.h"
 #include "lab/dashboard_queries.h"
+#include "lab/ingester.h"
 #include "lab/point_tiles.h"
 #include "lab_fixture.h"
 #include "recording/raw_columns.h"
@@ -308,6 +315,44 @@ TEST_F(IngestDb, AStoppedRecordersStateIsStaleThoughAnIngesterPublishedItAgain) 
                         "interval '10 s'"),
               8)
         << "published again by the ingester's start";
+}
+
+// An ingester with nothing to read asks nothing of the server; a restart of the server must still
+// be noticed, and the connection made again, before the next status line claims all is read. Every
+// line of its log begins with its time in UTC.
+TEST_F(IngestDb, AnIdleIngesterNoticesTheServerRestartedAndItsLogLinesHaveTimes) {
+    lab::IngestOptions options;
+    options.target = pg->url();
+    options.dirs = {dir_.string()};
+    options.poll = std::chrono::milliseconds(50);
+    options.report = std::chrono::seconds(1);
+    const std::string logPath = path("ingest.log");
+    std::FILE* out = std::fopen(logPath.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::atomic<bool> stop = false;
+    std::thread ingester([&] { lab::runIngester(options, [&] { return stop.load(); }, out); });
+    const auto waitFor = [&](const std::string& text, int times) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (occurrences(bytesOf(logPath), text) < times &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return occurrences(bytesOf(logPath), text) >= times;
+    };
+    EXPECT_TRUE(waitFor("following ", 1));
+    pg->restart();
+    EXPECT_TRUE(waitFor("connecting again", 1));
+    EXPECT_TRUE(waitFor("connected to ", 2));
+    stop = true;
+    ingester.join();
+    std::fclose(out);
+    const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \S.*)");
+    std::istringstream lines(bytesOf(logPath));
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+    }
+    EXPECT_GE(count, 4) << bytesOf(logPath);
 }
 
 // Two ingesters on the same directory (a second one started by mistake): each transaction checks

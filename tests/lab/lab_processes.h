@@ -119,7 +119,7 @@ protected:
         ingester = std::make_unique<test::RecorderProcess>(args, ingestLog, "ingest");
     }
     // The status lines in the ingester's log; each connection's first comes after its first pass.
-    long reports() const { return occurrences(slurp(ingestLog), "\nfollowing "); }
+    long reports() const { return occurrences(slurp(ingestLog), "Z following "); }
     // Until the ingester last started has connected and made a pass over every directory.
     void waitForFirstPass() {
         const auto until = Clock::now() + std::chrono::seconds(60);
