@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
     // a `vezctl record` there would cut this one's lines and write the same files.
     const vez::FileLock lock(vez::workingDirectoryLockPath(vez::ui::WindowOptions{}.settingsDir));
     if (!lock.held()) {
-        const std::string text =
-            "vez: the working directory is in use (" + lock.refusal() + "); one workstation a directory";
+        const std::string text = "vez: the working directory is in use (" + lock.refusal() +
+                                 "); one workstation a directory";
         std::fprintf(stderr, "%s\n", text.c_str());
         // A box only where someone can see it: offscreen it would wait for ever.
         if (QGuiApplication::platformName() != "offscreen") {

@@ -28,7 +28,8 @@ long writtenHolder(int fd) {
 // Whether `fd` is still the file at `path`: a holder that ended removed it, and a lock on
 // a removed file would lock nothing that the next taker sees.
 bool stillThere(int fd, const std::string& path) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <stdlib.h>
 
@@ -46,7 +45,8 @@ TEST(AnalyzerGone, RecordMonitorAndServiceEndAtSigtermWithTheAnalyzerKilled) {
         const std::string port = std::to_string(sim.port());
         std::vector<std::string> args;
         if (std::string(c.command) == "record") {
-            const std::string prg = std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg";
+            const std::string prg =
+                std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg";
             ASSERT_EQ(vezctlWithin(20, "settings --dir " + d + " --host 127.0.0.2 --prg " + prg,
                                    scratch.file("err.txt"))
                           .status,
@@ -57,8 +57,9 @@ TEST(AnalyzerGone, RecordMonitorAndServiceEndAtSigtermWithTheAnalyzerKilled) {
         } else {
             ASSERT_TRUE(service);
             // No switch answers: it waits for one, with the analyzer's link up.
-            args = {"--verify", "--channels", "1", "--report", d + "/report.txt", "--host",
-                    "127.0.0.2", "--port", port, "--switch", "127.0.0.2", "--switch-port", "9"};
+            args = {"--verify",  "--channels",    "1",      "--report", d + "/report.txt",
+                    "--host",    "127.0.0.2",     "--port", port,       "--switch",
+                    "127.0.0.2", "--switch-port", "9"};
         }
         const std::string log = scratch.file("log.txt");
         test::RecorderProcess process(args, log, c.command);
@@ -71,8 +72,8 @@ TEST(AnalyzerGone, RecordMonitorAndServiceEndAtSigtermWithTheAnalyzerKilled) {
             sim.stop();
         }
         if (c.saysLost) {
-            EXPECT_TRUE(test::logSays(log, "link to 127.0.0.2:" + port + " lost",
-                                      std::chrono::seconds(20)))
+            EXPECT_TRUE(
+                test::logSays(log, "link to 127.0.0.2:" + port + " lost", std::chrono::seconds(20)))
                 << slurp(log);
         }
         ::kill(process.pid(), SIGTERM);

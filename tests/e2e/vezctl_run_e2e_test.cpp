@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +13,10 @@
 #include <sstream>
 #include <tuple>
 
+#include "../vezctl/run_vezctl.h"
+#include "clk_check.h"
 #include "core/station.h"
 #include "core/text_file.h"
-#include "clk_check.h"
-#include "../vezctl/run_vezctl.h"
 #include "program/prg_file.h"
 #include "program/program_prepare.h"
 #include "recorder_process.h"
@@ -109,12 +108,14 @@ TEST(VezctlRun, OutIntoAMissingDirectoryIsRefusedBeforeTheAnalyzerHearsOfIt) {
     const std::string err = scratch.file("err.txt");
     const Result run = vezctlWithin(30, runArgs(sim, prg, missing + "/cap.txt"), err);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(slurp(err), "vezctl run: the result files " + missing + "/cap.txt cannot be written in " +
-                              missing + ": No such file or directory\n");
+    EXPECT_EQ(slurp(err), "vezctl run: the result files " + missing +
+                              "/cap.txt cannot be written in " + missing +
+                              ": No such file or directory\n");
     const nlohmann::json state = analyzerState(sim, scratch.file("monitor.txt"));
     ASSERT_TRUE(state.is_object());
     EXPECT_TRUE(state.value("link", false));
-    EXPECT_EQ(state.at("channels").at(0).value("mode", -1), kModeIdle) << "channel 1 was not started";
+    EXPECT_EQ(state.at("channels").at(0).value("mode", -1), kModeIdle)
+        << "channel 1 was not started";
     EXPECT_EQ(state.value("recordsWaiting", -1), 0);
 }
 
@@ -139,8 +140,8 @@ TEST(VezctlRun, AProgramThatEndsByItselfIsToldSoAndItsFilesNamed) {
     }
     ASSERT_GE(parts.size(), 5u) << "five cycles";
     const auto points = test::readRawParts(dir, "cap", 0).size();
-    EXPECT_NE(run.out.find("\nwrote " + std::to_string(points) + " points: " +
-                           std::to_string(parts.size()) + " RAW parts " +
+    EXPECT_NE(run.out.find("\nwrote " + std::to_string(points) +
+                           " points: " + std::to_string(parts.size()) + " RAW parts " +
                            (dir / *parts.begin()).string() + " .. " + *parts.rbegin() + ", " +
                            (dir / "cap-CLK.txt").string() + "\n"),
               std::string::npos)
@@ -174,9 +175,10 @@ TEST(VezctlRun, AStopWithTheAnalyzerGoneEndsSayingWhatStaysInIt) {
         test::SimProcess sim({"--speed", "50", "--cell", "supercap"});
         ASSERT_GT(sim.port(), 0);
         const std::string log = scratch.file("run.log");
-        test::RecorderProcess run({"--host", "127.0.0.2", "--port", std::to_string(sim.port()),
-                                   "--channel", "1", "--prg", prg, "--out", (dir / "cap.txt").string()},
-                                  log, "run");
+        test::RecorderProcess run(
+            {"--host", "127.0.0.2", "--port", std::to_string(sim.port()), "--channel", "1", "--prg",
+             prg, "--out", (dir / "cap.txt").string()},
+            log, "run");
         ASSERT_TRUE(test::logSays(log, "cycle 1 ", std::chrono::seconds(30))) << slurp(log);
         const std::string lost = "link to 127.0.0.2:" + std::to_string(sim.port()) + " lost";
         if (c.killAnalyzer) {
@@ -187,7 +189,8 @@ TEST(VezctlRun, AStopWithTheAnalyzerGoneEndsSayingWhatStaysInIt) {
         }
         for (int i = 0; i < c.times; ++i) {
             ::kill(run.pid(), c.signal);
-            if (i == 0) ASSERT_TRUE(test::logSays(log, "stopping channel 1...", std::chrono::seconds(10)));
+            if (i == 0)
+                ASSERT_TRUE(test::logSays(log, "stopping channel 1...", std::chrono::seconds(10)));
         }
         ASSERT_TRUE(run.waitWithin(std::chrono::seconds(c.times > 1 ? 5 : 40))) << slurp(log);
         sim.resume();
@@ -220,7 +223,8 @@ TEST(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
     Station program;
     ASSERT_TRUE(writeSupercapProgram(program, longPrg, "100"));
     ASSERT_TRUE(writeSupercapProgram(program, fivePrg));
-    test::SimProcess sim({"--speed", "50", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
+    test::SimProcess sim(
+        {"--speed", "50", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
     ASSERT_GT(sim.port(), 0);
     const std::string port = std::to_string(sim.port());
     {
@@ -232,20 +236,23 @@ TEST(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
         crashed.kill();
     }
     const std::string err = scratch.file("err.txt");
-    const Result refused = vezctlWithin(30, runArgs(sim, fivePrg, (dir / "next.txt").string()), err);
+    const Result refused =
+        vezctlWithin(30, runArgs(sim, fivePrg, (dir / "next.txt").string()), err);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(slurp(err).find("channel 1 is not free"), std::string::npos) << slurp(err);
 
-    const Result stop = vezctlWithin(30, "stop --host 127.0.0.2 --port " + port + " --channel 1", err);
+    const Result stop =
+        vezctlWithin(30, "stop --host 127.0.0.2 --port " + port + " --channel 1", err);
     EXPECT_EQ(stop.status, 0) << slurp(err);
     const auto stopping = stop.out.find("stopping channel 1...\n");
     ASSERT_NE(stopping, std::string::npos) << stop.out;
     EXPECT_NE(stop.out.find("\nchannel 1 is idle\n", stopping), std::string::npos) << stop.out;
     EXPECT_NE(stop.out.find("records wait in the analyzer"), std::string::npos) << stop.out;
 
-    const Result next = vezctlWithin(
-        120, runArgs(sim, fivePrg, (dir / "next.txt").string()) + " --drain " + (dir / "rescue.txt").string(),
-        err);
+    const Result next = vezctlWithin(120,
+                                     runArgs(sim, fivePrg, (dir / "next.txt").string()) +
+                                         " --drain " + (dir / "rescue.txt").string(),
+                                     err);
     ASSERT_EQ(next.status, 0) << slurp(err) << next.out;
     EXPECT_NE(next.out.find("taking the "), std::string::npos) << next.out;
     sim.stop();

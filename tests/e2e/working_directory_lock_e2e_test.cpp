@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +58,8 @@ TEST(WorkingDirectoryLock, ASecondRecorderOnOneDirectoryIsRefusedAtOnceNamingThe
     const std::string log = scratch.file("first.log");
     test::RecorderProcess first({"--dir", d, "--port", port, "--start", "1=" + d + "/cap.txt"},
                                 log);
-    ASSERT_TRUE(test::logSays(log, "channel 1 started", std::chrono::seconds(30))) << testing::slurp(log);
+    ASSERT_TRUE(test::logSays(log, "channel 1 started", std::chrono::seconds(30)))
+        << testing::slurp(log);
     const std::string holder = "held by process " + std::to_string(first.pid());
 
     struct Case {
@@ -90,7 +90,8 @@ TEST(WorkingDirectoryLock, ASecondRecorderOnOneDirectoryIsRefusedAtOnceNamingThe
 
     const std::string again = scratch.file("again.log");
     test::RecorderProcess next({"--dir", d, "--port", port}, again);
-    EXPECT_TRUE(test::logSays(again, "recording from", std::chrono::seconds(30))) << testing::slurp(again);
+    EXPECT_TRUE(test::logSays(again, "recording from", std::chrono::seconds(30)))
+        << testing::slurp(again);
     EXPECT_EQ(next.stop(SIGTERM), 0) << testing::slurp(again);
 }
 
@@ -101,14 +102,15 @@ TEST(WorkingDirectoryLock, ARunIntoResultFilesAnotherProcessRecordsIsRefusedNami
     const FileLock held(scratch.file("cap.lock"));
     ASSERT_TRUE(held.held()) << held.refusal();
     const std::string prg = std::string(VEZ_SOURCE_DIR) + "/examples/supercap-esr-cycle.prg";
-    const Ran run = runBounded(std::string(VEZCTL_PATH) + " run --host 127.0.0.2 --port 1" +
-                                   " --channel 1 --prg " + prg + " --out " + scratch.file("cap.txt"),
-                               scratch.file("run.txt"));
+    const Ran run =
+        runBounded(std::string(VEZCTL_PATH) + " run --host 127.0.0.2 --port 1" +
+                       " --channel 1 --prg " + prg + " --out " + scratch.file("cap.txt"),
+                   scratch.file("run.txt"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.said.find("vezctl run: " + scratch.file("cap.txt") +
-                            " is being recorded already: held by process " +
-                            std::to_string(::getpid())),
-              std::string::npos)
+    EXPECT_NE(
+        run.said.find("vezctl run: " + scratch.file("cap.txt") +
+                      " is being recorded already: held by process " + std::to_string(::getpid())),
+        std::string::npos)
         << run.said;
 }
 

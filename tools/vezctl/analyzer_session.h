@@ -26,16 +26,17 @@ struct AnalyzerSession {
     std::optional<std::string> connect(std::int64_t limitMs);
     // The link until `done` holds or limitMs passed (0 = no limit); `everySecond` runs once a
     // second; the link's changes are told as they come. False when the time ran out.
-    bool runUntil(std::int64_t limitMs, const std::function<bool()>& done,
-                  const std::function<void()>& everySecond = [] {});
+    bool runUntil(
+        std::int64_t limitMs, const std::function<bool()>& done,
+        const std::function<void()>& everySecond = [] {});
 };
 
 // The end-of-test check clears channel c's file name once it is idle and drained.
 bool recordingEnded(const Station& station, int c);
 
 // Records what the analyzer still holds for idle channel c into `out` (NAME.txt), as a test
-// stopped now, until nothing is waiting; the point intake is installed from here on. The reason when it could not: the files, an analyzer
-// that went away, a second Ctrl-C.
+// stopped now, until nothing is waiting; the point intake is installed from here on. The reason
+// when it could not: the files, an analyzer that went away, a second Ctrl-C.
 std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const std::string& out);
 
 }  // namespace vez::ctl

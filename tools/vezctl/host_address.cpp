@@ -14,7 +14,8 @@ std::string hostAddress(const std::string& host, const std::string& option) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const int error = host.empty() ? EAI_NONAME : ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    const int error =
+        host.empty() ? EAI_NONAME : ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
     if (error != 0) {
         throw std::invalid_argument(option + " " + host + ": no IPv4 address (the name does not " +
                                     "resolve: " + ::gai_strerror(error) + ")");

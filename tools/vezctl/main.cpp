@@ -123,8 +123,8 @@ constexpr Usage kUsages[] = {
 bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
 void printUsage(FILE* to) {
-    std::fputs("usage: vezctl <command> [options]   (vezctl <command> --help for one)\n\ncommands:\n",
-               to);
+    std::fputs(
+        "usage: vezctl <command> [options]   (vezctl <command> --help for one)\n\ncommands:\n", to);
     for (const Usage& u : kUsages) std::fputs(u.text, to);
 }
 
@@ -149,9 +149,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (std::any_of(args.begin(), args.end(), [](const std::string& a) {
-            return a == "--help" || a == "-h";
-        }) &&
+    if (std::any_of(args.begin(), args.end(),
+                    [](const std::string& a) { return a == "--help" || a == "-h"; }) &&
         printCommandUsage(command)) {
         return 0;
     }

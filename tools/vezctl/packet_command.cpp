@@ -4,9 +4,8 @@
 
 #include "link/packets.h"
 #include "options.h"
-#include "program/prg_file.h"
 #include "program/program_prepare.h"
-#include "wall_clock_loop.h"
+#include "program_file_check.h"
 
 namespace vez::ctl {
 
@@ -24,8 +23,8 @@ int packetCommand(const std::vector<std::string>& args) {
     station.requests.programFlags = 0;
     station.programSet.selected = channel;
 
-    if (!loadProgramInto(station, channel, path)) {
-        printMessages(station);
+    if (auto problem = loadProgramChecked(station, channel, path)) {
+        std::fprintf(stderr, "vezctl packet: %s\n", problem->c_str());
         return 1;
     }
     const ProgramCheck check = prepareProgram(station, channel);

@@ -7,7 +7,7 @@
 #include "host_address.h"
 #include "options.h"
 #include "platform/file_lock.h"
-#include "program/prg_file.h"
+#include "program_file_check.h"
 #include "recording/result_headers.h"
 #include "recording/test_commands.h"
 #include "result_summary.h"
@@ -55,17 +55,15 @@ int runCommand(const std::vector<std::string>& args) {
     std::vector<std::string> files = {out};
     if (!drain.empty()) files.push_back(drain);
     for (const std::string& name : files) {
-        if (!resultFileName(name)) throw std::invalid_argument(name + ": a result file is NAME.txt");
+        if (!resultFileName(name))
+            throw std::invalid_argument(name + ": a result file is NAME.txt");
         // Before anything reaches the analyzer: a test whose files cannot be written is not begun.
         if (auto problem = resultFilesProblem(name)) return fail(*problem);
     }
     const FileLock lock(resultLockPath(out));
     if (!lock.held()) return fail(out + " is being recorded already: " + lock.refusal());
 
-    if (!loadProgramInto(station, c, prg)) {
-        printMessages(station);
-        return fail("the program file " + prg + " cannot be used");
-    }
+    if (auto problem = loadProgramChecked(station, c, prg)) return fail(*problem);
     // A channel run from the command line runs its own program, in no group.
     station.programSet.programs[ci].master = true;
     if (opt.has("--cycles")) {
@@ -84,12 +82,14 @@ int runCommand(const std::vector<std::string>& args) {
     installRecording(station);
     if (auto error = startTestOn(station, c, out)) {
         if (drain.empty() && station.device.recordsWaiting > 0) {
-            return fail(*error + "; --drain NAME.txt takes the waiting records into NAME.txt first");
+            return fail(*error +
+                        "; --drain NAME.txt takes the waiting records into NAME.txt first");
         }
         return fail(*error);
     }
-    if (!session->runUntil(kStartWaitMs, [&] { return state.hasRun || interruptCount() > 0; },
-                           [&] { progress(station, c); })) {
+    if (!session->runUntil(
+            kStartWaitMs, [&] { return state.hasRun || interruptCount() > 0; },
+            [&] { progress(station, c); })) {
         return fail("the analyzer did not start the program on channel " + std::to_string(c + 1));
     }
     // Ctrl-C, or the analyzer finishing the program, brings the channel to idle with
@@ -127,9 +127,8 @@ int runCommand(const std::vector<std::string>& args) {
             opt.text("--host") + " --channel " + std::to_string(c + 1) + " --drain NAME.txt";
         std::printf("%s\n", resultSummary(out, points).c_str());
         if (absent()) {
-            return fail("the analyzer at " + analyzerName(station) +
-                        " does not answer; channel " + std::to_string(c + 1) +
-                        " was not seen to stop" + held);
+            return fail("the analyzer at " + analyzerName(station) + " does not answer; channel " +
+                        std::to_string(c + 1) + " was not seen to stop" + held);
         }
         return fail("gave up waiting for channel " + std::to_string(c + 1) + " to stop" + held);
     }

@@ -10,7 +10,7 @@
 #include "options.h"
 #include "platform/file_lock.h"
 #include "program/editor.h"
-#include "program/prg_file.h"
+#include "program_file_check.h"
 #include "wall_clock_loop.h"
 
 namespace vez::ctl {
@@ -48,8 +48,8 @@ int settingsCommand(const std::vector<std::string>& args) {
     if (!host.empty()) station.analyzer.address = host;
     station.analyzer.autoConnect = !opt.has("--manual");
     if (opt.has("--prg")) {
-        if (!loadProgramInto(station, channel, opt.text("--prg"))) {
-            printMessages(station);
+        if (auto problem = loadProgramChecked(station, channel, opt.text("--prg"))) {
+            std::fprintf(stderr, "vezctl settings: %s\n", problem->c_str());
             return 1;
         }
         // A channel prepared from the command line runs its own program, in no group.

@@ -65,15 +65,16 @@ int stopCommand(const std::vector<std::string>& args) {
     std::printf("channel %s is idle\n", number.c_str());
     if (station.device.recordsWaiting == 0) return 0;
     if (drain.empty()) {
-        std::printf("%u records wait in the analyzer; until they are taken no channel can start: "
-                    "take them with --drain NAME.txt\n",
-                    station.device.recordsWaiting);
+        std::printf(
+            "%u records wait in the analyzer; until they are taken no channel can start: "
+            "take them with --drain NAME.txt\n",
+            station.device.recordsWaiting);
         return 0;
     }
     const auto error = drainChannel(*session, c, drain);
-    std::printf("%s\n",
-                resultSummary(drain, station.recording[static_cast<std::size_t>(c)].pointsWritten)
-                    .c_str());
+    std::printf(
+        "%s\n",
+        resultSummary(drain, station.recording[static_cast<std::size_t>(c)].pointsWritten).c_str());
     return error ? fail(*error) : 0;
 }
 

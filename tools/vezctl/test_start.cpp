@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "core/atomic_file.h"
-
 #include "program/editor.h"
 #include "program/groups.h"
 #include "program/program_prepare.h"
@@ -43,9 +42,11 @@ std::optional<std::string> startTestOn(Station& station, int c, const std::strin
                " is not free: it must be an idle master with its group idle and no records "
                "waiting in the analyzer";
     }
-    if (!prepareProgram(station, c).startable()) {
-        return "the program of channel " + number +
-               " cannot be started (invalid steps or fields)";
+    const ProgramCheck check = prepareProgram(station, c);
+    if (!check.startable()) {
+        return "the program of channel " + number + " cannot be started: " +
+               (check.firstInvalid.empty() ? std::string("invalid steps or fields")
+                                           : check.firstInvalid + " is invalid");
     }
     startTest(station, currentDateTimeText());
     return std::nullopt;
