@@ -61,7 +61,8 @@ constexpr Usage kUsages[] = {
      "      window does and report once a minute. After a crash or a restart it goes on\n"
      "      where the files end. --start also starts channel N's program from the settings\n"
      "      into NAME.txt. Ctrl-C or SIGTERM closes the files, saves the settings and\n"
-     "      exits 0; the analyzer keeps what was not yet recorded.\n"},
+     "      exits 0; the analyzer keeps what was not yet recorded. It holds DIR/vez.lock\n"
+     "      while it runs: a second recorder or a window on DIR is refused.\n"},
     {"settings",
      "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]] [--access-code]\n"
      "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"
