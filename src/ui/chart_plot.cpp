@@ -195,8 +195,8 @@ void ChartPlot::handOver(Series& s, const KeyPixels& keys) {
 }
 
 void ChartPlot::handOver(const std::function<void()>& between) {
-    const std::array<KeyPixels, 3> pixels = {
-        axisPixels(plot_->xAxis), axisPixels(plot_->yAxis), axisPixels(plot_->yAxis2)};
+    const std::array<KeyPixels, 3> pixels = {axisPixels(plot_->xAxis), axisPixels(plot_->yAxis),
+                                             axisPixels(plot_->yAxis2)};
     const bool keysMoved = !(pixels[0] == handedAt_[0]);
     const std::array<bool, 2> valuesMoved = {!(pixels[1] == handedAt_[1]),
                                              !(pixels[2] == handedAt_[2])};

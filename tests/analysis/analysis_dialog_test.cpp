@@ -94,7 +94,8 @@ TEST_F(AnalysisDialogTest, ShowsTheCycleTableAndDqDvOfTheTestChosen) {
             const auto cells = analysis::summaryCells(
                 r < 4 ? expected.cycles[static_cast<std::size_t>(r)] : *expected.finalSteps);
             for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
-                ASSERT_EQ(cell(r, c), r == 4 && c == 0 ? "Заверш." : cells[static_cast<std::size_t>(c)])
+                ASSERT_EQ(cell(r, c),
+                          r == 4 && c == 0 ? "Заверш." : cells[static_cast<std::size_t>(c)])
                     << r << " " << c;
             }
         }

@@ -141,9 +141,9 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
 // said to be so.
 TEST_F(LiIonTest, VezctlAnalyzeFinalStepsCountedAsOneMoreCycle) {
     const std::string out = path("final");
-    ASSERT_EQ(run(std::string(VEZCTL_PATH) + " analyze --test " + path("li.txt") + " --out " +
-                  out + " --cycles 1," + std::to_string(kCycles + 1) + " > " +
-                  path("final.txt") + " 2> " + path("final-err.txt")),
+    ASSERT_EQ(run(std::string(VEZCTL_PATH) + " analyze --test " + path("li.txt") + " --out " + out +
+                  " --cycles 1," + std::to_string(kCycles + 1) + " > " + path("final.txt") +
+                  " 2> " + path("final-err.txt")),
               0);
     std::ifstream table(path("final.txt"));
     std::vector<std::string> rows;

@@ -11,8 +11,8 @@
 #include "../comma_locale.h"
 #include "analysis/csv_rows.h"
 #include "analysis/csv_text.h"
-#include "core/cp1251.h"
 #include "analysis_fixture.h"
+#include "core/cp1251.h"
 
 namespace vez::analysis {
 namespace {
@@ -65,8 +65,7 @@ TEST_F(CsvExportTest, ParallelGroupGivesTheMastersShareForTheObject) {
     const ExportResult r = exportTestCsv(findTestFiles(path("g.txt")), path("out"), {});
     ASSERT_EQ(r.written.size(), 4u);
     const std::string points = bytes(r.written[0]);
-    EXPECT_NE(points.find("\r\n1,4,CCC,3600,3600,4.1,1.8,0.0105,1.95,7.545\r\n"),
-              std::string::npos)
+    EXPECT_NE(points.find("\r\n1,4,CCC,3600,3600,4.1,1.8,0.0105,1.95,7.545\r\n"), std::string::npos)
         << points;
     EXPECT_EQ(bytes(r.written[1]),
               std::string(csvHeader(CsvKind::Cycles)) +

@@ -180,8 +180,8 @@ TEST_F(ChartPlotTest, ChartsNotAgainstTimeAndMarkersReceivedEveryPoint) {
     EXPECT_LT(most, 96) << "the loop";
     plot_->setSeries(0, {}, false);
 
-    const ChartSeries marked =
-        series(keys(0, 100, 20000), [](std::size_t k) { return std::sin(k / 300.0); }, 2);
+    const ChartSeries marked = series(
+        keys(0, 100, 20000), [](std::size_t k) { return std::sin(k / 300.0); }, 2);
     setRange(40, 60);
     plot_->setSeries(0, marked);
     plot_->replot();

@@ -43,9 +43,8 @@ TEST(DemoScript, EndsAfterTheLastActionAndFailsWithWhatAStepThrows) {
     EXPECT_EQ(done.tick(200), State::Done);
     EXPECT_EQ(acted, 2);
 
-    DemoScript thrown({{"start", [] { return true; }, 0,
-                        [] { throw std::runtime_error("cannot start"); }}},
-                      {});
+    DemoScript thrown(
+        {{"start", [] { return true; }, 0, [] { throw std::runtime_error("cannot start"); }}}, {});
     EXPECT_EQ(thrown.tick(0), State::Failed);
     EXPECT_EQ(thrown.failure(), "cannot start");
 }
