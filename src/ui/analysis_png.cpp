@@ -1,8 +1,12 @@
 #include "ui/analysis_png.h"
 
 #include <qcustomplot.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <cerrno>
 #include <memory>
 
 #include "ui/analysis_plot.h"
@@ -13,6 +17,16 @@ namespace {
 
 constexpr int kWidth = 1000, kHeight = 600;
 
+// Qt wants a runtime directory when it starts and warns on the terminal when none is named;
+// a command run from a script or a service often has none. The one Qt would fall back to,
+// made private beforehand, keeps the terminal for the command's own output.
+void nameRuntimeDirectory() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    const QByteArray dir = QDir::tempPath().toUtf8() + "/runtime-" +
+                           QByteArray::number(static_cast<qulonglong>(::getuid()));
+    if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 }  // namespace
 
 AnalysisPngs writeAnalysisPngs(const analysis::TestAnalysis& analysis,
@@ -21,7 +35,10 @@ AnalysisPngs writeAnalysisPngs(const analysis::TestAnalysis& analysis,
     static char name[] = "vezctl", platform[] = "-platform", offscreen[] = "offscreen";
     static char* argv[] = {name, platform, offscreen, nullptr};
     std::unique_ptr<QApplication> app;
-    if (!QApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+    if (!QApplication::instance()) {
+        nameRuntimeDirectory();
+        app = std::make_unique<QApplication>(argc, argv);
+    }
     pinNumberFormat();
 
     AnalysisPngs pngs{stem + "-cycles.png", stem + "-dqdv.png"};

@@ -148,6 +148,26 @@ TEST(VezctlRun, AProgramThatEndsByItselfIsToldSoAndItsFilesNamed) {
         << run.out;
 }
 
+// `vezctl analyze` printed Qt's "XDG_RUNTIME_DIR not set" before its table when run without a
+// runtime directory, as from a script or a service: it prints only its own.
+TEST(VezctlAnalyze, SaysNothingOfQtWithoutARuntimeDirectory) {
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string prg = (dir / "five.prg").string();
+    Station program;
+    ASSERT_TRUE(writeSupercapProgram(program, prg));
+    test::SimProcess sim({"--speed", "200", "--cell", "supercap"});
+    ASSERT_GT(sim.port(), 0);
+    const std::string err = scratch.file("err.txt");
+    const std::string test = (dir / "cap.txt").string();
+    ASSERT_EQ(vezctlWithin(120, runArgs(sim, prg, test), err).status, 0) << slurp(err);
+    const Result analyze =
+        vezctl("analyze --test " + test + " --out " + dir.string(), err, "env -u XDG_RUNTIME_DIR ");
+    EXPECT_EQ(analyze.status, 0);
+    EXPECT_NE(analyze.out.find("cycle"), std::string::npos) << analyze.out;
+    EXPECT_EQ(slurp(err), "");
+}
+
 // `vezctl run` waited for good after SIGTERM or Ctrl-C with its analyzer gone, saying
 // "stopping channel 1..." and, while the link was down, the same status line again and again.
 // The lost link is told once; a stop ends after the analyzer has not answered for 10 s, or at
