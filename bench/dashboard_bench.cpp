@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
@@ -34,12 +34,13 @@ std::pair<double, double> addLongTest(testing::PgServer& pg, lab::Pg& db, long l
                 '/srv/vez/long.txt', 'Цикл: заряд, разряд', now() - interval '120 days');
         SELECT vez_ingest.points_partition(test_id) FROM vez.tests WHERE test_key = 'long')");
     const auto filled = Clock::now();
-    pg.exec("lab", "INSERT INTO vez.points SELECT (SELECT test_id FROM vez.tests WHERE test_key = "
-                   "'long'), g / 7200, (g / 3600) % 2, CASE WHEN (g / "
-                   "3600) % 2 = 0 THEN 'CCC' ELSE 'DCC' END, g % 3600, g, 3.6 + 0.5 * "
-                   "sin(g * pi() / 3600) + 0.002 * random(), CASE WHEN (g / 3600) % 2 = 0 THEN "
-                   "1 ELSE -1 END, 0.05, 0, 0 FROM generate_series(0, " +
-                       std::to_string(points - 1) + ") g");
+    pg.exec("lab",
+            "INSERT INTO vez.points SELECT (SELECT test_id FROM vez.tests WHERE test_key = "
+            "'long'), g / 7200, (g / 3600) % 2, CASE WHEN (g / "
+            "3600) % 2 = 0 THEN 'CCC' ELSE 'DCC' END, g % 3600, g, 3.6 + 0.5 * "
+            "sin(g * pi() / 3600) + 0.002 * random(), CASE WHEN (g / 3600) % 2 = 0 THEN "
+            "1 ELSE -1 END, 0.05, 0, 0 FROM generate_series(0, " +
+                std::to_string(points - 1) + ") g");
     const double insertS = std::chrono::duration<double>(Clock::now() - filled).count();
     const auto tiling = Clock::now();
     lab::buildMissingTiles(db);
@@ -143,17 +144,21 @@ private:
 };
 
 Pollers overviewPollers(int port, int clients) {
-    return Pollers(port, clients, std::chrono::seconds(1), [](int, long long) { return "/api/overview"; });
+    return Pollers(port, clients, std::chrono::seconds(1),
+                   [](int, long long) { return "/api/overview"; });
 }
 
 // Zooming into test `id` of `seconds`: windows from an hour to a minute at places of their own.
 Pollers zoomers(int port, long long id, double seconds) {
-    return Pollers(port, kZoomers, std::chrono::milliseconds(250), [id, seconds](int k, long long n) {
-        const double span = 3600.0 / static_cast<double>(1 + n % 60);
-        const double from = std::fmod(static_cast<double>(k * 7919 + n * 104729), seconds - span);
-        return "/api/tests/" + std::to_string(id) + "/points?width=1200&from=" +
-               std::to_string(from) + "&to=" + std::to_string(from + span);
-    });
+    return Pollers(port, kZoomers, std::chrono::milliseconds(250),
+                   [id, seconds](int k, long long n) {
+                       const double span = 3600.0 / static_cast<double>(1 + n % 60);
+                       const double from =
+                           std::fmod(static_cast<double>(k * 7919 + n * 104729), seconds - span);
+                       return "/api/tests/" + std::to_string(id) +
+                              "/points?width=1200&from=" + std::to_string(from) +
+                              "&to=" + std::to_string(from + span);
+                   });
 }
 
 void reportPollers(benchmark::State& state, Pollers& pollers, const std::string& prefix) {
@@ -190,7 +195,8 @@ void BM_OverviewClientsWhileZooming(benchmark::State& state) {
     lab::Pg db(pg.url());
     constexpr long long kPoints = 1'000'000;
     addLongTest(pg, db, kPoints);
-    const long long id = std::stoll(db.exec("SELECT test_id FROM vez.tests WHERE test_key = 'long'").text(0, 0));
+    const long long id =
+        std::stoll(db.exec("SELECT test_id FROM vez.tests WHERE test_key = 'long'").text(0, 0));
     Serve serve(pg.url(), dir);
     for (auto _ : state) {
         Pollers overview = overviewPollers(serve.port(), static_cast<int>(state.range(0)));
@@ -245,9 +251,9 @@ void BM_TestPageInChromium(benchmark::State& state) {
     Serve serve(pg.url(), dir);
     std::vector<double> first, zoom;
     for (auto _ : state) {
-        const std::string command = "node '" + std::string(VEZ_SOURCE_DIR) +
-                                    "/bench/dashboard_page.mjs' http://127.0.0.1:" +
-                                    std::to_string(serve.port()) + " 1 6";
+        const std::string command =
+            "node '" + std::string(VEZ_SOURCE_DIR) +
+            "/bench/dashboard_page.mjs' http://127.0.0.1:" + std::to_string(serve.port()) + " 1 6";
         FILE* p = ::popen(command.c_str(), "r");
         char line[256];
         while (p && std::fgets(line, sizeof line, p)) {

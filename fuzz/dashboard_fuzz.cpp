@@ -3,7 +3,6 @@
 // the target decodes to text a query and a JSON answer take or is refused whole, every route's
 // parameters are taken or refused with a message, and the error answer is valid JSON.
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 

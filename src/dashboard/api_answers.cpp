@@ -77,14 +77,17 @@ HttpResponse ApiAnswers::answer(const ApiCall& call) {
                 if constexpr (std::is_same_v<C, OverviewCall>) {
                     return overview();
                 } else if constexpr (std::is_same_v<C, TestsCall>) {
-                    return jsonAnswer(withDb([&](lab::Pg& db) { return lab::findTests(db, c.search); }));
+                    return jsonAnswer(
+                        withDb([&](lab::Pg& db) { return lab::findTests(db, c.search); }));
                 } else if constexpr (std::is_same_v<C, TestCall>) {
-                    const auto detail = withDb([&](lab::Pg& db) { return lab::testDetail(db, c.test); });
+                    const auto detail =
+                        withDb([&](lab::Pg& db) { return lab::testDetail(db, c.test); });
                     return detail ? jsonAnswer(*detail) : jsonError(404, "нет такого испытания");
                 } else if constexpr (std::is_same_v<C, PointsCall>) {
                     return points(c);
                 } else if constexpr (std::is_same_v<C, CyclesCall>) {
-                    return jsonAnswer(withDb([&](lab::Pg& db) { return lab::cycleFigures(db, c.test); }));
+                    return jsonAnswer(
+                        withDb([&](lab::Pg& db) { return lab::cycleFigures(db, c.test); }));
                 } else if constexpr (std::is_same_v<C, DqdvCall>) {
                     const auto curves =
                         withDb([&](lab::Pg& db) { return lab::cycleCurves(db, c.test, c.cycle); });
@@ -92,7 +95,8 @@ HttpResponse ApiAnswers::answer(const ApiCall& call) {
                 } else if constexpr (std::is_same_v<C, CsvCall>) {
                     return csv(c);
                 } else {
-                    return jsonAnswer(withDb([&](lab::Pg& db) { return lab::labEvents(db, c.page); }));
+                    return jsonAnswer(
+                        withDb([&](lab::Pg& db) { return lab::labEvents(db, c.page); }));
                 }
             },
             call);
@@ -134,7 +138,7 @@ HttpResponse ApiAnswers::points(const PointsCall& c) {
     return jsonAnswer(withDb([&](lab::Pg& db) -> json {
         const auto whole = lab::testTimeRange(db, c.test);
         if (!whole) {
-            return json{{"from", nullptr}, {"to", nullptr}, {"raw", true},
+            return json{{"from", nullptr},    {"to", nullptr},      {"raw", true},
                         {"t", json::array()}, {"u", json::array()}, {"i", json::array()}};
         }
         const double lo = c.from.value_or(whole->from), hi = c.to.value_or(whole->to);
@@ -146,8 +150,12 @@ HttpResponse ApiAnswers::points(const PointsCall& c) {
             u.push_back(s.volts);
             i.push_back(s.amps);
         }
-        return {{"from", points.from}, {"to", points.to}, {"raw", points.raw},
-                {"t", t}, {"u", u}, {"i", i}};
+        return {{"from", points.from},
+                {"to", points.to},
+                {"raw", points.raw},
+                {"t", t},
+                {"u", u},
+                {"i", i}};
     }));
 }
 
@@ -174,4 +182,3 @@ HttpResponse ApiAnswers::csv(const CsvCall& c) {
 }
 
 }  // namespace vez::dashboard
-

@@ -109,7 +109,8 @@ std::optional<ApiCall> parseApiCall(const Target& t) {
     }
     if (rest == "/dqdv") {
         // A cycle number as the database keeps it: a 32-bit integer.
-        const long long cycle = integer(t, "cycle", -1, 0, std::numeric_limits<std::int32_t>::max());
+        const long long cycle =
+            integer(t, "cycle", -1, 0, std::numeric_limits<std::int32_t>::max());
         if (cycle < 0) throw BadRequest("нужен «cycle»");
         return DqdvCall{id, cycle};
     }

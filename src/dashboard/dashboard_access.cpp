@@ -43,7 +43,8 @@ std::string readTokenFile(const std::string& path) {
     const std::string token(trimmed(line));
     // It travels as it is in a header and a form field: characters neither needs to quote.
     for (const char c : token) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') ||
                            std::string_view("-._~+/=").find(c) != std::string_view::npos;
         if (!plain) {
             throw std::invalid_argument("the token in " + path +

@@ -37,7 +37,8 @@ public:
     bool open() const { return !token_; }
     std::chrono::seconds sessionLife() const { return sessions_.life(); }
     // The Cookie and Authorization headers of a request (empty when missing).
-    bool allows(std::string_view cookieHeader, std::string_view authorization, Clock::time_point now);
+    bool allows(std::string_view cookieHeader, std::string_view authorization,
+                Clock::time_point now);
     // A token offered by the login form from that address.
     LoginResult login(std::string_view offered, const std::string& address, Clock::time_point now);
 
@@ -50,4 +51,4 @@ private:
 // The value of a cookie in a Cookie header.
 std::optional<std::string_view> cookieValue(std::string_view header, std::string_view name);
 
-}  // namespace vez::ctl
+}  // namespace vez::dashboard

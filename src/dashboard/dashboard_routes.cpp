@@ -6,14 +6,16 @@ namespace vez::dashboard {
 namespace {
 
 void secure(HttpResponse& r) {
-    r.headers.insert(r.headers.end(), {
-        {"Content-Security-Policy",
-         "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
-         "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'"},
-        {"X-Content-Type-Options", "nosniff"},
-        {"Referrer-Policy", "no-referrer"},
-        {"Cache-Control", "no-store"},
-    });
+    r.headers.insert(
+        r.headers.end(),
+        {
+            {"Content-Security-Policy",
+             "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+             "connect-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'"},
+            {"X-Content-Type-Options", "nosniff"},
+            {"Referrer-Policy", "no-referrer"},
+            {"Cache-Control", "no-store"},
+        });
 }
 
 HttpResponse redirect(const std::string& to) {
@@ -28,8 +30,9 @@ HttpResponse notFound(bool api) {
     HttpResponse r;
     r.status = 404;
     r.contentType = "text/html; charset=utf-8";
-    r.body = "<!doctype html><meta charset=utf-8><title>404</title>"
-             "<p>Нет такой страницы. <a href=\"/\">Обзор</a>";
+    r.body =
+        "<!doctype html><meta charset=utf-8><title>404</title>"
+        "<p>Нет такой страницы. <a href=\"/\">Обзор</a>";
     return r;
 }
 
@@ -42,7 +45,8 @@ bool testPage(const std::string& path) {
     constexpr std::string_view kPrefix = "/tests/";
     if (!startsWith(path, kPrefix)) return false;
     const std::string id = path.substr(kPrefix.size());
-    return !id.empty() && id.size() <= 18 && id.find_first_not_of("0123456789") == std::string::npos;
+    return !id.empty() && id.size() <= 18 &&
+           id.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The value of a field of an application/x-www-form-urlencoded body.
@@ -69,7 +73,8 @@ DashboardRoutes::DashboardRoutes(const DashboardOptions& o, HttpLog log)
       pool_(o.target, o.connections),
       api_(pool_, std::move(log)) {
     if (!o.token && !isLoopback(o.host)) {
-        throw std::invalid_argument("serving on " + o.host + ", beyond this machine, needs --token-file");
+        throw std::invalid_argument("serving on " + o.host +
+                                    ", beyond this machine, needs --token-file");
     }
 }
 
@@ -77,13 +82,14 @@ HttpResponse DashboardRoutes::handle(const HttpRequest& request) {
     const bool api = startsWith(request.path, "/api/");
     HttpResponse r;
     if (!hosts_.allows(request.header("Host"))) {
-        r = api ? jsonError(421, "этот адрес не знаком панели") : HttpResponse{421, "text/plain; charset=utf-8",
-                                                                         "unknown host name", {}, {}};
+        r = api ? jsonError(421, "этот адрес не знаком панели")
+                : HttpResponse{421, "text/plain; charset=utf-8", "unknown host name", {}, {}};
     } else if (const auto target = decodeTarget(request.path, request.query)) {
         r = route(request, *target, api);
     } else {
         r = api ? jsonError(400, "адрес запроса испорчен")
-                : HttpResponse{400, "text/plain; charset=utf-8", "malformed request target", {}, {}};
+                : HttpResponse{
+                      400, "text/plain; charset=utf-8", "malformed request target", {}, {}};
     }
     secure(r);
     return r;
@@ -126,22 +132,25 @@ HttpResponse DashboardRoutes::login(const HttpRequest& request) {
     switch (result.outcome) {
         case LoginResult::Outcome::Opened: {
             HttpResponse r = redirect("/");
-            r.headers.emplace_back(
-                "Set-Cookie", std::string(kSessionCookie) + "=" + result.session +
-                                  "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
-                                  std::to_string(access_.sessionLife().count()) +
-                                  (behindTls_ ? "; Secure" : ""));
+            r.headers.emplace_back("Set-Cookie",
+                                   std::string(kSessionCookie) + "=" + result.session +
+                                       "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
+                                       std::to_string(access_.sessionLife().count()) +
+                                       (behindTls_ ? "; Secure" : ""));
             return r;
         }
         case LoginResult::Outcome::Throttled: {
             const std::string wait = std::to_string(result.wait.count());
-            return HttpResponse{429, "text/html; charset=utf-8",
+            return HttpResponse{429,
+                                "text/html; charset=utf-8",
                                 "<!doctype html><meta charset=utf-8><title>Вход</title>"
                                 "<p>Слишком много неудачных попыток входа. Повторите через " +
                                     wait + " с. <a href=\"/login\">Вход</a>",
-                                {{"Retry-After", wait}}, {}};
+                                {{"Retry-After", wait}},
+                                {}};
         }
-        case LoginResult::Outcome::Refused: break;
+        case LoginResult::Outcome::Refused:
+            break;
     }
     return redirect("/login?failed=1");
 }

@@ -6,7 +6,8 @@ namespace vez::dashboard {
 
 using Clock = std::chrono::steady_clock;
 
-HeaderWatch::HeaderWatch(std::chrono::seconds limit) : limit_(limit), thread_([this] { watch(); }) {}
+HeaderWatch::HeaderWatch(std::chrono::seconds limit)
+    : limit_(limit), thread_([this] { watch(); }) {}
 
 HeaderWatch::~HeaderWatch() {
     {

@@ -25,7 +25,8 @@ bool isAddress(const std::string& h) {
 std::string withoutPort(std::string_view host) {
     if (!host.empty() && host.front() == '[') {
         const std::size_t end = host.find(']');
-        return end == std::string_view::npos ? std::string(host) : std::string(host.substr(1, end - 1));
+        return end == std::string_view::npos ? std::string(host)
+                                             : std::string(host.substr(1, end - 1));
     }
     const std::size_t colon = host.find(':');
     return std::string(colon == std::string_view::npos ? host : host.substr(0, colon));

@@ -16,8 +16,8 @@ using NameValues = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
     std::string method;
-    std::string path;    // as sent: still percent-encoded
-    NameValues query;    // as sent, split into names and values
+    std::string path;  // as sent: still percent-encoded
+    NameValues query;  // as sent, split into names and values
     NameValues headers;
     std::string body;
     std::string peer;  // the client's address

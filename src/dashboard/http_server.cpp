@@ -24,7 +24,7 @@ namespace {
 struct Exchange {
     HttpRequest request;
     bool tooLarge = false;
-    bool taken = false;                   // given to a worker
+    bool taken = false;                    // given to a worker
     std::optional<HttpResponse> response;  // the worker's answer
 };
 
@@ -37,8 +37,8 @@ std::string printable(std::string_view bytes) {
     return out;
 }
 
-MHD_Result collect(void* into, MHD_ValueKind, const char* name, size_t nameSize,
-                   const char* value, size_t valueSize) {
+MHD_Result collect(void* into, MHD_ValueKind, const char* name, size_t nameSize, const char* value,
+                   size_t valueSize) {
     static_cast<NameValues*>(into)->emplace_back(std::string(name, nameSize),
                                                  value ? std::string(value, valueSize) : "");
     return MHD_YES;
@@ -53,9 +53,10 @@ std::string peerAddress(MHD_Connection* c) {
     if (!info || !info->client_addr) return {};
     char text[INET6_ADDRSTRLEN] = {};
     const sockaddr* a = info->client_addr;
-    const void* bytes = a->sa_family == AF_INET6
-                            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr)
-                            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a)->sin_addr);
+    const void* bytes =
+        a->sa_family == AF_INET6
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr)
+            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a)->sin_addr);
     return ::inet_ntop(a->sa_family, bytes, text, sizeof text) ? text : "";
 }
 
@@ -133,7 +134,8 @@ struct HttpServer::State {
         streams.push_back({pipe, std::thread([this, pipe, done, make = std::move(r.stream)] {
                                bool complete = false;
                                try {
-                                   complete = make([&](std::string_view b) { return pipe->write(b); });
+                                   complete =
+                                       make([&](std::string_view b) { return pipe->write(b); });
                                } catch (const std::exception& e) {
                                    log(std::string("a streamed answer failed: ") + e.what());
                                }
@@ -177,8 +179,8 @@ struct HttpServer::State {
         return queued;
     }
 
-    MHD_Result access(MHD_Connection* c, const char* url, const char* method,
-                      const char* upload, size_t* uploadSize, void** context) {
+    MHD_Result access(MHD_Connection* c, const char* url, const char* method, const char* upload,
+                      size_t* uploadSize, void** context) {
         auto* ex = static_cast<Exchange*>(*context);
         if (!ex) {
             headers.headersDone(c);
@@ -259,7 +261,8 @@ HttpServer::HttpServer(const std::string& host, int port, HttpLimits limits, Htt
                                                        MHD_ConnectionNotificationCode code) {
         HeaderWatch& watch = static_cast<State*>(cls)->headers;
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
             watch.opened(c, info ? info->connect_fd : -1);
         } else {
             watch.closed(c);
@@ -268,17 +271,14 @@ HttpServer::HttpServer(const std::string& host, int port, HttpLimits limits, Htt
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL |
                            MHD_ALLOW_SUSPEND_RESUME | (v6 ? MHD_USE_IPv6 : 0);
     daemon_ = MHD_start_daemon(
-        flags, 0, nullptr, nullptr, +accessHandler, state_.get(),
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(limits.socketThreads),
-        MHD_OPTION_CONNECTION_LIMIT, limits.connections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.perAddress,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory,
-        MHD_OPTION_CONNECTION_TIMEOUT, limits.idleSeconds,
-        MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, completed, state_.get(),
-        MHD_OPTION_NOTIFY_CONNECTION, connection, state_.get(),
-        MHD_OPTION_END);
+        flags, 0, nullptr, nullptr, +accessHandler, state_.get(), MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr*>(&address), MHD_OPTION_THREAD_POOL_SIZE,
+        static_cast<unsigned>(limits.socketThreads), MHD_OPTION_CONNECTION_LIMIT,
+        limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits.perAddress,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.connectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
+        limits.idleSeconds, MHD_OPTION_UNESCAPE_CALLBACK, keepEscapes, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, completed, state_.get(), MHD_OPTION_NOTIFY_CONNECTION,
+        connection, state_.get(), MHD_OPTION_END);
     if (!daemon_) {
         state_->jobs.finish();
         throw std::invalid_argument("cannot listen on " + where);

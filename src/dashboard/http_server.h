@@ -18,16 +18,16 @@ struct MHD_Daemon;
 namespace vez::dashboard {
 
 struct HttpLimits {
-    unsigned connections = 1024;         // open at once, in all
-    unsigned perAddress = 256;           // from one client address
+    unsigned connections = 1024;           // open at once, in all
+    unsigned perAddress = 256;             // from one client address
     std::size_t connectionMemory = 16384;  // request line, headers and socket buffers
-    unsigned idleSeconds = 10;           // a connection that sends and takes nothing ends
-    unsigned headerSeconds = 10;         // for a request's line and headers, sent whole
+    unsigned idleSeconds = 10;             // a connection that sends and takes nothing ends
+    unsigned headerSeconds = 10;           // for a request's line and headers, sent whole
     std::size_t maxBody = 4096;
     int socketThreads = 2;
-    int workers = 8;                     // routes at once (each may hold a database connection)
-    std::size_t maxWaiting = 512;        // requests queued for a worker; beyond, 503
-    int maxStreams = 2;                  // streamed answers (downloads) at once
+    int workers = 8;               // routes at once (each may hold a database connection)
+    std::size_t maxWaiting = 512;  // requests queued for a worker; beyond, 503
+    int maxStreams = 2;            // streamed answers (downloads) at once
     std::size_t streamBuffer = 256 * 1024;
 };
 

@@ -20,10 +20,9 @@ std::string Sessions::open(Clock::time_point now) {
     std::erase_if(expires_, [now](const auto& s) { return s.second <= now; });
     if (expires_.size() >= most_) {
         // Full of live sessions: the one that would end first goes.
-        expires_.erase(std::min_element(expires_.begin(), expires_.end(), [](const auto& a,
-                                                                             const auto& b) {
-            return a.second < b.second;
-        }));
+        expires_.erase(
+            std::min_element(expires_.begin(), expires_.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; }));
     }
     expires_[id] = now + life_;
     return id;
@@ -50,10 +49,9 @@ void LoginThrottle::failed(const std::string& address, Clock::time_point now) {
     const std::lock_guard lock(mutex_);
     if (records_.size() >= most_ && !records_.count(address)) {
         // Full: the address heard from longest ago is forgotten.
-        records_.erase(std::min_element(records_.begin(), records_.end(), [](const auto& a,
-                                                                             const auto& b) {
-            return a.second.last < b.second.last;
-        }));
+        records_.erase(std::min_element(
+            records_.begin(), records_.end(),
+            [](const auto& a, const auto& b) { return a.second.last < b.second.last; }));
     }
     Record& r = records_[address];
     // An hour without a failure starts the count again.
@@ -61,8 +59,8 @@ void LoginThrottle::failed(const std::string& address, Clock::time_point now) {
     r.last = now;
     if (++r.failures <= kFreeFailures) return;
     const int doublings = std::min(r.failures - kFreeFailures - 1, 10);
-    r.closedUntil = now + std::min<std::chrono::seconds>(std::chrono::seconds(1LL << doublings),
-                                                         kLongestWait);
+    r.closedUntil =
+        now + std::min<std::chrono::seconds>(std::chrono::seconds(1LL << doublings), kLongestWait);
 }
 
 void LoginThrottle::succeeded(const std::string& address) {

@@ -23,7 +23,8 @@ std::optional<Target> target(const std::string& sent) {
             const std::size_t end = std::min(sent.find('&', from), sent.size());
             const std::string pair = sent.substr(from, end - from);
             const std::size_t eq = pair.find('=');
-            query.emplace_back(pair.substr(0, eq), eq == std::string::npos ? "" : pair.substr(eq + 1));
+            query.emplace_back(pair.substr(0, eq),
+                               eq == std::string::npos ? "" : pair.substr(eq + 1));
             from = end + 1;
         }
     }
@@ -35,10 +36,10 @@ TEST(RequestTarget, DecodesValidTextAndRefusesWhatIsNot) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->param("object"), "АБ 1");
     EXPECT_EQ(t->param("analyzer"), "a+b");
-    for (const std::string& bad : {"/api/tests?channel=%FF", "/api/tests?object=%C3%28",
-                                   "/api/tests?object=%00", "/api/tests?object=a%00b",
-                                   "/api/tests?object=%", "/api/tests?object=%4", "/api/tests?o%ZZ=1",
-                                   "/api/tests/1%00/points", "/static/%C0%AE%C0%AE"}) {
+    for (const std::string& bad :
+         {"/api/tests?channel=%FF", "/api/tests?object=%C3%28", "/api/tests?object=%00",
+          "/api/tests?object=a%00b", "/api/tests?object=%", "/api/tests?object=%4",
+          "/api/tests?o%ZZ=1", "/api/tests/1%00/points", "/static/%C0%AE%C0%AE"}) {
         EXPECT_FALSE(target(bad)) << bad;
     }
 }
@@ -47,14 +48,28 @@ TEST(RequestTarget, DecodesValidTextAndRefusesWhatIsNot) {
 // conversion unchecked: each refused with a message, never thrown past the route.
 TEST(ApiRequest, EveryParameterRefusesWhatItCannotTake) {
     const std::vector<std::string> refused = {
-        "/api/tests?channel=0", "/api/tests?channel=9", "/api/tests?channel=1x",
-        "/api/tests?limit=0", "/api/tests?limit=1001", "/api/tests?offset=-1",
-        "/api/tests?from=2024-02-30", "/api/tests?from=2023-02-29", "/api/tests?from=0000-01-01",
-        "/api/tests?to=2024-13-01", "/api/tests?to=2024-1-011", "/api/tests?from=+024-01-01",
-        "/api/tests/1/points?width=0", "/api/tests/1/points?width=10001",
-        "/api/tests/1/points?from=x", "/api/tests/1/points?to=1e999x",
-        "/api/tests/1/points?from=5&to=1", "/api/tests/1/dqdv", "/api/tests/1/dqdv?cycle=-1",
-        "/api/tests/1/dqdv?cycle=2147483648", "/api/events?limit=0", "/api/events?before=0x10",
+        "/api/tests?channel=0",
+        "/api/tests?channel=9",
+        "/api/tests?channel=1x",
+        "/api/tests?limit=0",
+        "/api/tests?limit=1001",
+        "/api/tests?offset=-1",
+        "/api/tests?from=2024-02-30",
+        "/api/tests?from=2023-02-29",
+        "/api/tests?from=0000-01-01",
+        "/api/tests?to=2024-13-01",
+        "/api/tests?to=2024-1-011",
+        "/api/tests?from=+024-01-01",
+        "/api/tests/1/points?width=0",
+        "/api/tests/1/points?width=10001",
+        "/api/tests/1/points?from=x",
+        "/api/tests/1/points?to=1e999x",
+        "/api/tests/1/points?from=5&to=1",
+        "/api/tests/1/dqdv",
+        "/api/tests/1/dqdv?cycle=-1",
+        "/api/tests/1/dqdv?cycle=2147483648",
+        "/api/events?limit=0",
+        "/api/events?before=0x10",
         "/api/events?before=9223372036854775808",
     };
     for (const std::string& sent : refused) {

@@ -43,10 +43,10 @@ TEST_F(DashboardAttack, NoParameterKillsTheServerOrPassesForADatabaseOutage) {
     const std::string test = "/api/tests/" + std::to_string(id);
     std::vector<std::string> targets;
     for (const char* bad : {"%FF", "%C3%28"}) {
-        for (const char* p : {"/api/tests?channel=", "/api/tests?limit=", "/api/tests?offset=",
-                                     "/api/tests?from=", "/api/tests?to=", "/api/tests?object=",
-                                     "/api/tests?analyzer=", "/api/events?limit=",
-                                     "/api/events?before="}) {
+        for (const char* p :
+             {"/api/tests?channel=", "/api/tests?limit=", "/api/tests?offset=", "/api/tests?from=",
+              "/api/tests?to=", "/api/tests?object=", "/api/tests?analyzer=", "/api/events?limit=",
+              "/api/events?before="}) {
             targets.push_back(std::string(p) + bad);
         }
         for (const char* p : {"/points?width=", "/points?from=", "/points?to=", "/dqdv?cycle="}) {
@@ -54,7 +54,7 @@ TEST_F(DashboardAttack, NoParameterKillsTheServerOrPassesForADatabaseOutage) {
         }
     }
     for (const char* t : {"/api/tests?from=2024-02-30", "/api/tests?to=0000-01-01",
-                                 "/api/tests?object=%00", "/api/tests?analyzer=a%00%25"}) {
+                          "/api/tests?object=%00", "/api/tests?analyzer=a%00%25"}) {
         targets.push_back(t);
     }
     targets.push_back(test + "/dqdv?cycle=2147483648");
@@ -62,7 +62,8 @@ TEST_F(DashboardAttack, NoParameterKillsTheServerOrPassesForADatabaseOutage) {
         const auto r = http->Get(t.c_str());
         ASSERT_TRUE(r) << t << ": no answer\n" << server->output();
         EXPECT_EQ(r->status, 400) << t << ": " << r->body;
-        EXPECT_TRUE(json::parse(r->body, nullptr, false)["error"].is_string()) << t << ": " << r->body;
+        EXPECT_TRUE(json::parse(r->body, nullptr, false)["error"].is_string())
+            << t << ": " << r->body;
     }
     EXPECT_EQ(server->output().find("database"), std::string::npos) << server->output();
     EXPECT_EQ(get("/api/tests")["total"], 1);
@@ -76,8 +77,9 @@ TEST_F(DashboardAttack, BodiesHeadersAndRangesWithoutEndHoldNoMemory) {
     // A login form whose chunked body never ends.
     {
         RawConnection c(server->port());
-        c.send("POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
-               "Content-Type: application/x-www-form-urlencoded\r\n\r\n");
+        c.send(
+            "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n"
+            "Content-Type: application/x-www-form-urlencoded\r\n\r\n");
         const std::string chunk = "10000\r\n" + std::string(0x10000, 'a') + "\r\n";
         long long sent = 0;
         while (sent < (300LL << 20) && c.send(chunk)) sent += static_cast<long long>(chunk.size());
@@ -103,11 +105,11 @@ TEST_F(DashboardAttack, BodiesHeadersAndRangesWithoutEndHoldNoMemory) {
     before = server->peakKb();
     std::string gzip = {'\x1f', '\x8b', '\x08', '\x00'};
     gzip.resize(4000, '\0');
-    const std::string login =
-        request("POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Encoding: gzip\r\n"
-                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 4000\r\n"
-                "Connection: close\r\n",
-                gzip);
+    const std::string login = request(
+        "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Encoding: gzip\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 4000\r\n"
+        "Connection: close\r\n",
+        gzip);
     EXPECT_EQ(statusOf(login), 303) << login.substr(0, 200);
     EXPECT_NE(login.find("/login?failed=1"), std::string::npos) << login.substr(0, 400);
     expectBoundedAndAlive(before, "gzip body");
@@ -122,8 +124,9 @@ TEST_F(DashboardAttack, BodiesHeadersAndRangesWithoutEndHoldNoMemory) {
     before = server->peakKb();
     std::string ranges = "bytes=0-";
     for (int k = 0; k < 2700; ++k) ranges += ",0-";
-    const std::string css = request("GET /static/style.css HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: " +
-                                    ranges + "\r\nConnection: close\r\n");
+    const std::string css =
+        request("GET /static/style.css HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: " + ranges +
+                "\r\nConnection: close\r\n");
     EXPECT_EQ(statusOf(css), 200) << css.substr(0, 200);
     EXPECT_LT(css.size(), std::filesystem::file_size(VEZ_SOURCE_DIR "/web/style.css") + 4096);
     expectBoundedAndAlive(before, "ranges");
@@ -150,7 +153,8 @@ TEST_F(DashboardAttack, SlowClientsKeepNoOneWaiting) {
     }
     // More connections from one address than it may hold: those beyond are closed at once.
     std::vector<std::unique_ptr<RawConnection>> many;
-    for (int k = 0; k < 300; ++k) many.push_back(std::make_unique<RawConnection>(server->port(), "127.0.0.3"));
+    for (int k = 0; k < 300; ++k)
+        many.push_back(std::make_unique<RawConnection>(server->port(), "127.0.0.3"));
     std::vector<bool> closed(many.size());
     int refused = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -171,7 +175,8 @@ TEST_F(DashboardAttack, SlowClientsKeepNoOneWaiting) {
     const auto opened = std::chrono::steady_clock::now();
     bool open = trickle.send("GET /api/overview HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     while (open && std::chrono::steady_clock::now() - opened < std::chrono::seconds(40)) {
-        open = !trickle.closedByServer(std::chrono::milliseconds(500)) && trickle.send("X-Slow: 1\r\n");
+        open = !trickle.closedByServer(std::chrono::milliseconds(500)) &&
+               trickle.send("X-Slow: 1\r\n");
     }
     EXPECT_FALSE(open) << "headers sent slowly held the connection for 40 s";
     const auto r = ordinary->Get("/api/overview");
@@ -185,9 +190,12 @@ TEST_F(DashboardAttack, OnlyItsOwnHostNamesAreAnswered) {
     recordTest();
     serve({"--host-name", "lab.example"});
     const std::string port = std::to_string(server->port());
-    for (const auto& [host, status] : std::vector<std::pair<std::string, int>>{
-             {"evil.example:" + port, 421}, {"localhost.evil.example", 421},
-             {"localhost:" + port, 200}, {"127.0.0.1:" + port, 200}, {"lab.example", 200}}) {
+    for (const auto& [host, status] :
+         std::vector<std::pair<std::string, int>>{{"evil.example:" + port, 421},
+                                                  {"localhost.evil.example", 421},
+                                                  {"localhost:" + port, 200},
+                                                  {"127.0.0.1:" + port, 200},
+                                                  {"lab.example", 200}}) {
         const std::string answer =
             request("GET /api/overview HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n");
         EXPECT_EQ(statusOf(answer), status) << host << ": " << answer.substr(0, 300);
@@ -206,8 +214,10 @@ TEST_F(DashboardAttack, LoginsAreThrottledAndSessionsAreRandomAndEnd) {
     for (int k = 0; k < 20; ++k) {
         const auto r = login("wrong-" + std::to_string(k));
         ASSERT_TRUE(r);
-        if (r->status == 303) ++failedAnswers;
-        else EXPECT_EQ(r->status, 429);
+        if (r->status == 303)
+            ++failedAnswers;
+        else
+            EXPECT_EQ(r->status, 429);
     }
     EXPECT_LE(failedAnswers, 6) << "failed logins were not throttled";
     const auto held = login(token);
@@ -216,10 +226,11 @@ TEST_F(DashboardAttack, LoginsAreThrottledAndSessionsAreRandomAndEnd) {
     EXPECT_FALSE(held->get_header_value("Retry-After").empty());
 
     // Another address is heard, and gets a session, not the token.
-    const std::string in = request("POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                                   "application/x-www-form-urlencoded\r\nContent-Length: " +
-                                       std::to_string(6 + token.size()) + "\r\nConnection: close\r\n",
-                                   "token=" + token, "127.0.0.2");
+    const std::string in = request(
+        "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+        "application/x-www-form-urlencoded\r\nContent-Length: " +
+            std::to_string(6 + token.size()) + "\r\nConnection: close\r\n",
+        "token=" + token, "127.0.0.2");
     ASSERT_EQ(statusOf(in), 303) << in;
     const std::size_t at = in.find("Set-Cookie: vez_session=");
     ASSERT_NE(at, std::string::npos) << in;
@@ -231,7 +242,8 @@ TEST_F(DashboardAttack, LoginsAreThrottledAndSessionsAreRandomAndEnd) {
         EXPECT_NE(attributes.find(a), std::string::npos) << a << " in " << attributes;
     }
     EXPECT_EQ(http->Get("/tests", {{"Cookie", cookie}})->status, 200);
-    EXPECT_EQ(http->Get("/tests", {{"Cookie", "vez_session=" + std::string(64, 'a')}})->status, 303);
+    EXPECT_EQ(http->Get("/tests", {{"Cookie", "vez_session=" + std::string(64, 'a')}})->status,
+              303);
 
     // A restart ends every session.
     server.reset();
@@ -241,9 +253,10 @@ TEST_F(DashboardAttack, LoginsAreThrottledAndSessionsAreRandomAndEnd) {
 
 // A password on the command line is in every process list for the server's whole life.
 TEST_F(DashboardAttack, APasswordInDbIsRefusedAndNotRepeated) {
-    const std::string url = "postgresql://vez_reader:Secret-pw-41@127.0.0.1:" +
-                            std::to_string(pg->port()) + "/lab";
-    for (const std::string& db : {url, std::string("'host=127.0.0.1 dbname=lab password=Secret-pw-41'")}) {
+    const std::string url =
+        "postgresql://vez_reader:Secret-pw-41@127.0.0.1:" + std::to_string(pg->port()) + "/lab";
+    for (const std::string& db :
+         {url, std::string("'host=127.0.0.1 dbname=lab password=Secret-pw-41'")}) {
         const CommandRun r = vezctl("serve --listen 127.0.0.1:0 --db " + db);
         EXPECT_EQ(r.status, 2) << r.out;
         EXPECT_NE(r.out.find("holds a password"), std::string::npos) << r.out;

@@ -3,11 +3,11 @@
 // a role that may only read.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -45,7 +45,8 @@ protected:
         std::vector<std::string> args = {"--db", pg->url("lab", "vez_reader")};
         args.insert(args.end(), more.begin(), more.end());
         // A log of its own for each start: a restarted server is not found by the old one's line.
-        server = std::make_unique<ServeProcess>(args, path("serve" + std::to_string(++serves) + ".log"));
+        server =
+            std::make_unique<ServeProcess>(args, path("serve" + std::to_string(++serves) + ".log"));
         http = server->client();
     }
     json get(const std::string& target, int status = 200) {

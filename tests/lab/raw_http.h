@@ -17,7 +17,8 @@ namespace vez::testing {
 
 class RawConnection {
 public:
-    RawConnection(int port, const char* from = "127.0.0.1") : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    RawConnection(int port, const char* from = "127.0.0.1")
+        : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         ::inet_pton(AF_INET, from, &local.sin_addr);
@@ -71,8 +72,9 @@ private:
 
 // The status code of a response's first line, 0 when there is none.
 inline int statusOf(const std::string& response) {
-    return response.rfind("HTTP/1.", 0) == 0 && response.size() > 12 ? std::stoi(response.substr(9, 3))
-                                                                    : 0;
+    return response.rfind("HTTP/1.", 0) == 0 && response.size() > 12
+               ? std::stoi(response.substr(9, 3))
+               : 0;
 }
 
 }  // namespace vez::testing
