@@ -13,6 +13,7 @@
 #include <map>
 
 #include "analysis/test_analysis.h"
+#include "operator_run.h"
 #include "scratch_dir.h"
 #include "sim_li_ion.h"
 
@@ -162,6 +163,44 @@ TEST_F(LiIonTest, VezctlAnalyzeFinalStepsCountedAsOneMoreCycle) {
                         std::to_string(kCycles) + " cycles"),
               std::string::npos)
         << said;
+}
+
+// The supercapacitor example's 1 A is the object's current, shared out among a group's
+// channels. Recorded from vez-sim by channel 1 alone and by channels 1 to 4 in parallel, the
+// same capacitor gives the same figures: the master's files hold a quarter of its charge and
+// four times its resistance, and the analysis gives the object's. The group's showed a
+// quarter of the capacity, and the simulator's master a sixteenth of the ESR its file's jumps
+// showed.
+TEST(ParallelGroup, GivesTheMastersShareForTheObject) {
+    const testing::ScratchDir scratch;
+    std::map<int, TestAnalysis> byGroup;
+    for (const int group : {1, 4}) {
+        SCOPED_TRACE(group);
+        auto config = test::simConfig("127.0.0.2");
+        config.speed = 2000;
+        test::SimBench bench(config, sim::defaultCell(sim::Chemistry::Supercap));
+        Station& s = bench.station;
+        for (int k = 0; k < kChannels; ++k) {
+            s.programSet.programs[static_cast<std::size_t>(k)].master = k == 0 || k >= group;
+        }
+        const std::string name = (scratch.path() / ("g" + std::to_string(group) + ".txt")).string();
+        ASSERT_NO_FATAL_FAILURE(test::startSupercapTest(bench, 0, "3", name));
+        ASSERT_NO_FATAL_FAILURE(test::finishTest(bench, 0));
+        byGroup[group] = analyzeTest(findTestFiles(name), {});
+        EXPECT_EQ(byGroup[group].plan.channels, group);
+    }
+    const TestAnalysis &alone = byGroup[1], &four = byGroup[4];
+    ASSERT_EQ(alone.cycles.size(), 4u);  // the preparation and three cycles
+    ASSERT_EQ(four.cycles.size(), alone.cycles.size());
+    for (std::size_t k = 1; k < alone.cycles.size(); ++k) {
+        SCOPED_TRACE(k);
+        const CycleFigures &a = alone.cycles[k], &g = four.cycles[k];
+        EXPECT_NEAR(g.dischargeAh, a.dischargeAh, a.dischargeAh * 0.02);
+        EXPECT_NEAR(g.chargeWh, a.chargeWh, a.chargeWh * 0.02);
+        ASSERT_TRUE(a.esr && g.esr && a.esrDischarge && g.esrDischarge);
+        EXPECT_NEAR(*g.esr, *a.esr, *a.esr * 0.05);
+        EXPECT_NEAR(*g.esrDischarge, *a.esrDischarge, *a.esrDischarge * 0.1);
+    }
 }
 
 // Under a Russian locale vezctl analyze drew "97,5" and "0,5" on the axes, where the window and
