@@ -175,6 +175,14 @@ const std::vector<Migration>& migrations() {
                  PRIMARY KEY (test_id, cycle)))",
          },
          buildMissingTiles},
+        {3,
+         "each point's line in its RAW part, to keep points of the same time in their order",
+         {
+             // Past an hour in a step the RAW time column has whole seconds: two points of a
+             // step may share a time, and only their place in the files orders them. The part is
+             // the cycle's; points taken before this column came have none.
+             "ALTER TABLE vez.points ADD COLUMN line integer",
+         }},
     };
     return list;
 }

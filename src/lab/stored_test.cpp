@@ -85,7 +85,7 @@ void readStoredPoints(Pg& db, long long testId, std::optional<TimeSpan> span,
         db.exec(
             "DECLARE stored_points NO SCROLL CURSOR FOR SELECT cycle, step, mode, time_s, "
             "test_time_s, voltage_v, current_a, esr_ohm, charge_ah, energy_wh FROM vez.points "
-            "WHERE " + where + " ORDER BY test_time_s",
+            "WHERE " + where + " ORDER BY cycle, line, test_time_s",
             p);
         analysis::TestPoint last;
         std::string mode;

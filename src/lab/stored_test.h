@@ -1,7 +1,7 @@
 #pragma once
 // A test as the lab database holds it, read back for the dashboard: its cycle figures from the
 // CLK rows, the dQ/dV of a cycle and the four CSV files of `vezctl export`, the points taken in
-// time order through the same analysis that reads a test's files.
+// their files' order through the same analysis that reads a test's files.
 
 #include <nlohmann/json.hpp>
 

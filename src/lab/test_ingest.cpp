@@ -31,7 +31,7 @@ using analysis::PointCarry;
 
 constexpr const char* kPointsCopy =
     "COPY vez.points (test_id, cycle, step, mode, time_s, test_time_s, voltage_v, current_a, "
-    "esr_ohm, charge_ah, energy_wh) FROM STDIN";
+    "esr_ohm, charge_ah, energy_wh, line) FROM STDIN";
 constexpr const char* kCyclesCopy =
     "COPY vez.cycles (test_id, cycle, step, mode, duration_s, end_voltage_v, end_current_a, "
     "esr_ohm, charge_ah, energy_wh, capacitance_f, esr_charge_ohm, esr_discharge_ohm, "
@@ -76,10 +76,10 @@ std::optional<PointCarry> parseCarry(std::string_view text) {
 }
 
 // A point as a binary row of vez.points: the fields the export's points file gives it, each the
-// file's own digits in SI units, as numbers.
+// file's own digits in SI units, as numbers, and its line in its part.
 // Returns what the point shows on a chart, in the values the table holds.
 ChartSample putPoint(CopyStream& rows, long long testId, const analysis::TestPoint& p,
-                     std::string& fields) {
+                     long long line, std::string& fields) {
     fields.clear();
     analysis::appendPointFields(fields, p, '\t');
     std::string_view rest = fields;
@@ -89,7 +89,7 @@ ChartSample putPoint(CopyStream& rows, long long testId, const analysis::TestPoi
         rest.remove_prefix(std::min(tab + 1, rest.size()));
         return field;
     };
-    rows.tuple(11);
+    rows.tuple(12);
     rows.int64(testId);
     next();
     rows.int32(static_cast<std::int32_t>(p.cycle));
@@ -102,6 +102,7 @@ ChartSample putPoint(CopyStream& rows, long long testId, const analysis::TestPoi
         std::from_chars(text.data(), text.data() + text.size(), v);
         rows.float8(v);
     }
+    rows.int32(static_cast<std::int32_t>(line));
     rows.endRow();
     return {values[1], values[2], values[3]};
 }
@@ -541,7 +542,7 @@ StepResult TestIngest::step(Pg& db, const TestScope& scope, long long budget) {
                             if (!part.startCarry) part.startCarry = before;
                             {
                                 const ChartSample s =
-                                    putPoint(points, testId_, reader.point(), fields);
+                                    putPoint(points, testId_, reader.point(), number, fields);
                                 tiles.add(s);
                                 tiles.addToCycle(reader.point().cycle, s.time);
                             }

@@ -15,6 +15,7 @@
 #include "lab/dashboard_queries.h"
 #include "lab/ingester.h"
 #include "lab/point_tiles.h"
+#include "lab/stored_test.h"
 #include "lab_fixture.h"
 #include "recording/raw_columns.h"
 #include "recording/time_field.h"
@@ -353,6 +354,39 @@ TEST_F(IngestDb, AnIdleIngesterNoticesTheServerRestartedAndItsLogLinesHaveTimes)
         EXPECT_TRUE(std::regex_match(line, stamped)) << line;
     }
     EXPECT_GE(count, 4) << bytesOf(logPath);
+}
+
+// Past an hour in a step the RAW time column as a clock has whole seconds, so points less than a
+// second apart share their time and step; their lines in the part order them, in the table and as
+// the points are read back.
+TEST_F(IngestDb, PointsOfTheSameTimeAndStepKeepTheOrderOfTheirLines) {
+    station.programSet.programs[0].timeFormat = 4;  // hours, minutes and seconds
+    chooseAndStart();
+    for (int k = 0; k < 12; ++k) feed(1, 0, 11, 3600.0 + 0.25 * k, 4.0 - 0.001 * k, -1.0, 0.012);
+    feedCycle(2, 3);
+    ingest();
+    EXPECT_GT(pg->count("SELECT count(*) FROM (SELECT 1 FROM vez.points GROUP BY test_id, cycle, "
+                        "step, test_time_s HAVING count(*) > 1) AS same"),
+              0)
+        << "points that share a time and a step";
+    std::string inFiles;
+    for (const std::string& part : {path("cell-00000001.txt"), path("cell-00000002.txt")}) {
+        for (const std::string& line : readTextFile(part).value_or(std::vector<std::string>{})) {
+            if (const auto u = readNumber(line, kVoltageColumn)) inFiles += sig(*u) + "\n";
+        }
+    }
+    std::string ordered;
+    for (const auto& row : rowsOf(pg->exec("lab",
+                                           "SELECT voltage_v FROM vez.points WHERE test_id = " +
+                                               std::to_string(testIdOf(*pg, testName())) +
+                                               " ORDER BY cycle, line"))) {
+        ordered += sigText(row[0]) + "\n";
+    }
+    EXPECT_EQ(ordered, inFiles);
+    std::string readBack;
+    lab::readStoredPoints(*db, testIdOf(*pg, testName()), std::nullopt,
+                          [&](const analysis::TestPoint& p) { readBack += sig(p.volts) + "\n"; });
+    EXPECT_EQ(readBack, inFiles);
 }
 
 // Two ingesters on the same directory (a second one started by mistake): each transaction checks
