@@ -260,6 +260,10 @@ TEST(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
         vezctlWithin(30, runArgs(sim, fivePrg, (dir / "next.txt").string()), err);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(slurp(err).find("channel 1 is not free"), std::string::npos) << slurp(err);
+    EXPECT_NE(
+        slurp(err).find("; it runs a test: vezctl stop --host 127.0.0.2 --channel 1 stops it"),
+        std::string::npos)
+        << slurp(err);
 
     const Result stop =
         vezctlWithin(30, "stop --host 127.0.0.2 --port " + port + " --channel 1", err);

@@ -81,6 +81,11 @@ int runCommand(const std::vector<std::string>& args) {
     // records of a test it does not own stay in the analyzer.
     installRecording(station);
     if (auto error = startTestOn(station, c, out)) {
+        // A channel that is not free says what frees it.
+        if (state.mode != kModeIdle) {
+            return fail(*error + "; it runs a test: vezctl stop --host " + opt.text("--host") +
+                        " --channel " + std::to_string(c + 1) + " stops it");
+        }
         if (drain.empty() && station.device.recordsWaiting > 0) {
             return fail(*error +
                         "; --drain NAME.txt takes the waiting records into NAME.txt first");
