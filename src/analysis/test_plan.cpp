@@ -35,16 +35,13 @@ std::vector<int> headerChannels(std::string_view line) {
     return channels;
 }
 
-void readPlanLine(std::string_view line, TestPlan& plan) {
-    if (line.substr(0, kCycles.size()) == kCycles) {
-        std::string_view count = line.substr(kCycles.size());
-        if (!count.empty() && count.back() == '.') count.remove_suffix(1);
-        if (const auto n = parseInteger(count); n && *n > 0) plan.cycles = *n;
-        return;
-    }
-    if (const auto channels = headerChannels(line); !channels.empty()) {
-        plan.channels = static_cast<int>(channels.size());
-    }
+std::optional<long long> cyclesSet(std::string_view line) {
+    if (line.substr(0, kCycles.size()) != kCycles) return std::nullopt;
+    std::string_view count = line.substr(kCycles.size());
+    if (!count.empty() && count.back() == '.') count.remove_suffix(1);
+    const auto n = parseInteger(count);
+    if (!n || *n <= 0) return std::nullopt;
+    return n;
 }
 
 TestPlan readTestPlan(const TestFiles& files) {
@@ -59,11 +56,12 @@ TestPlan readTestPlan(const TestFiles& files) {
     file.read(front.data(), static_cast<std::streamsize>(front.size()));
     front.resize(static_cast<std::size_t>(file.gcount()));
     std::string_view rest = front;
-    while (!rest.empty()) {
+    for (bool first = true; !rest.empty(); first = false) {
         const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
-        const std::string_view line = rest.substr(0, end);
+        const std::string line = cp1251ToUtf8(rest.substr(0, end));
         if (isColumnHeader(line)) break;
-        readPlanLine(cp1251ToUtf8(line), plan);
+        if (first) plan.channels = std::max<int>(1, static_cast<int>(headerChannels(line).size()));
+        if (const auto cycles = cyclesSet(line)) plan.cycles = cycles;
         rest.remove_prefix(std::min(end + 1, rest.size()));
     }
     return plan;

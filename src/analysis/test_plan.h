@@ -20,11 +20,12 @@ struct TestPlan {
 };
 
 // The channels a header's first line names ("  Канал: 3" or "  Каналы: 1, 2, 3"), master
-// first; empty when it names none.
+// first; empty when it names none. Only the first line names them: an object's name may hold
+// anything.
 std::vector<int> headerChannels(std::string_view deviceLine);
 
-// What one header line (UTF-8) adds to the plan.
-void readPlanLine(std::string_view line, TestPlan& plan);
+// The cycles set, when `line` (UTF-8) is the header's line that gives them.
+std::optional<long long> cyclesSet(std::string_view line);
 
 // From the header of the test's CLK file, or of its first RAW part without one.
 TestPlan readTestPlan(const TestFiles& files);

@@ -48,9 +48,7 @@ analysis::TestPlan storedTestPlan(Pg& db, long long testId) {
     std::string_view rest = program;
     while (!rest.empty()) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
-        const int channels = plan.channels;
-        analysis::readPlanLine(rest.substr(0, end), plan);
-        plan.channels = channels;  // the table's list of channels is the header's
+        if (const auto cycles = analysis::cyclesSet(rest.substr(0, end))) plan.cycles = cycles;
         rest.remove_prefix(std::min(end + 1, rest.size()));
     }
     return plan;

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "analysis/test_analysis.h"
+#include "analysis/test_plan.h"
+#include "core/cp1251.h"
 #include "analysis_fixture.h"
 #include "core/text_file.h"
 #include "recorded_test.h"
@@ -86,6 +88,27 @@ TEST_F(FilesTest, AnUnreadableClkFileIsNamedAndThePartsAreReadWithoutIt) {
     ASSERT_EQ(a.problems.size(), 1u);
     EXPECT_EQ(a.problems[0].kind, FileProblem::Kind::Unreadable);
     EXPECT_EQ(a.cycles.size(), 1u);
+}
+
+// The group is named by the header's first line alone, and the cycles set by their own line;
+// an object's name that looks like either changes nothing.
+TEST_F(FilesTest, TheGroupAndTheCyclesComeFromTheirOwnHeaderLines) {
+    EXPECT_EQ(headerChannels("Прибор: DUR-08  IP: 10.0.0.7  Каналы: 3, 4, 5"),
+              (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(headerChannels("Прибор: DUR-08  IP: 10.0.0.7  Канал: 8"), std::vector<int>{8});
+    EXPECT_TRUE(headerChannels("Объект: элемент").empty());
+    EXPECT_EQ(cyclesSet("Заданное количество циклов: 200."), 200);
+    EXPECT_FALSE(cyclesSet("Заданное количество циклов: ."));
+    EXPECT_FALSE(cyclesSet("Объект: Заданное количество циклов: 5."));
+
+    std::ofstream(path("t-CLK.txt"), std::ios::binary)
+        << utf8ToCp1251("Прибор: DUR-08  IP: 10.0.0.7  Каналы: 1, 2\r\n"
+                        "Объект: ячейка  Каналы: 1, 2, 3, 4\r\n"
+                        "Заданное количество циклов: 7.\r\n")
+        << rawColumnHeader(0) << "\r\n";
+    const TestPlan plan = readTestPlan(findTestFiles(path("t.txt")));
+    EXPECT_EQ(plan.channels, 2);
+    EXPECT_EQ(plan.cycles, 7);
 }
 
 }  // namespace
