@@ -36,7 +36,7 @@ TEST(RequestTarget, DecodesValidTextAndRefusesWhatIsNot) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->param("object"), "АБ 1");
     EXPECT_EQ(t->param("analyzer"), "a+b");
-    for (const std::string& bad :
+    for (const std::string bad :
          {"/api/tests?channel=%FF", "/api/tests?object=%C3%28", "/api/tests?object=%00",
           "/api/tests?object=a%00b", "/api/tests?object=%", "/api/tests?object=%4",
           "/api/tests?o%ZZ=1", "/api/tests/1%00/points", "/static/%C0%AE%C0%AE"}) {
@@ -85,7 +85,7 @@ TEST(ApiRequest, EveryParameterRefusesWhatItCannotTake) {
     ASSERT_TRUE(last);
     EXPECT_EQ(std::get<DqdvCall>(*last).cycle, 2147483647);
     EXPECT_EQ(std::get<DqdvCall>(*last).test, 7);
-    for (const std::string& none : {"/api/tests/", "/api/tests/1x", "/api/tests/1/csv/x",
+    for (const std::string none : {"/api/tests/", "/api/tests/1x", "/api/tests/1/csv/x",
                                     "/api/tests/1234567890123456789", "/api/nothing"}) {
         EXPECT_FALSE(parseApiCall(*target(none))) << none;
     }

@@ -237,7 +237,7 @@ TEST_F(DashboardApi, InjectionAttemptsFindNothingAndChangeNothing) {
     const long long id = recordTest();
     serve();
     const long long points = pg->count("SELECT count(*) FROM vez.points");
-    for (const std::string& q : {
+    for (const std::string q : {
              "object=%27%20OR%201%3D1%20--", "object=%25", "object=_", "object=%5C",
              "analyzer=%27)%3B%20DROP%20TABLE%20vez.tests%3B%20--", "analyzer=%25%25",
              "object=x&analyzer=y%27%20OR%20%27a%27%3D%27a",
@@ -245,7 +245,7 @@ TEST_F(DashboardApi, InjectionAttemptsFindNothingAndChangeNothing) {
         const json r = get("/api/tests?" + q);
         EXPECT_EQ(r["total"], 0) << q;
     }
-    for (const std::string& q : {"channel=1%20OR%201%3D1", "channel=9", "from=2024-01-01%27",
+    for (const std::string q : {"channel=1%20OR%201%3D1", "channel=9", "from=2024-01-01%27",
                                  "to=2024-13-01", "limit=-1", "offset=1e3", "limit=10;"}) {
         const json r = get("/api/tests?" + q, 400);
         EXPECT_TRUE(r["error"].is_string()) << q;
@@ -256,7 +256,7 @@ TEST_F(DashboardApi, InjectionAttemptsFindNothingAndChangeNothing) {
                                  std::string("/api/events?before=1%20OR%201%3D1")}) {
         get(q, 400);
     }
-    for (const std::string& p :
+    for (const std::string p :
          {"/api/tests/1%27%20OR%20%271%27%3D%271", "/api/tests/1;DROP%20TABLE%20vez.points",
           "/api/tests/-1", "/api/tests/99999999999999999999", "/api/tests/1/csv/..%2Fpasswd",
           "/static/..%2F..%2Fetc%2Fpasswd", "/static/uplot/..%2Fpackage.json", "/tests/1x"}) {
