@@ -357,36 +357,69 @@ TEST_F(IngestDb, AnIdleIngesterNoticesTheServerRestartedAndItsLogLinesHaveTimes)
 }
 
 // Past an hour in a step the RAW time column as a clock has whole seconds, so points less than a
-// second apart share their time and step; their lines in the part order them, in the table and as
-// the points are read back.
-TEST_F(IngestDb, PointsOfTheSameTimeAndStepKeepTheOrderOfTheirLines) {
-    station.programSet.programs[0].timeFormat = 4;  // hours, minutes and seconds
-    chooseAndStart();
-    for (int k = 0; k < 12; ++k) feed(1, 0, 11, 3600.0 + 0.25 * k, 4.0 - 0.001 * k, -1.0, 0.012);
-    feedCycle(2, 3);
-    ingest();
-    EXPECT_GT(pg->count("SELECT count(*) FROM (SELECT 1 FROM vez.points GROUP BY test_id, cycle, "
-                        "step, test_time_s HAVING count(*) > 1) AS same"),
-              0)
-        << "points that share a time and a step";
-    std::string inFiles;
-    for (const std::string& part : {path("cell-00000001.txt"), path("cell-00000002.txt")}) {
-        for (const std::string& line : readTextFile(part).value_or(std::vector<std::string>{})) {
-            if (const auto u = readNumber(line, kVoltageColumn)) inFiles += sig(*u) + "\n";
+// second apart share their time and step: only their lines in the part order them.
+class SameTimePoints : public LabTest {
+protected:
+    // A test whose first cycle has such points, ingested; the voltages of its points in the
+    // files' order, a line each.
+    std::string recordAndIngest() {
+        station.programSet.programs[0].timeFormat = 4;  // hours, minutes and seconds
+        chooseAndStart();
+        for (int k = 0; k < 12; ++k) {
+            feed(1, 0, 11, 3600.0 + 0.25 * k, 4.0 - 0.001 * k, -1.0, 0.012);
         }
+        feedCycle(2, 3);
+        ingest();
+        EXPECT_GT(pg->count("SELECT count(*) FROM (SELECT 1 FROM vez.points GROUP BY test_id, "
+                            "cycle, step, test_time_s HAVING count(*) > 1) AS same"),
+                  0)
+            << "points that share a time and a step";
+        std::string volts;
+        for (const std::string& part : {path("cell-00000001.txt"), path("cell-00000002.txt")}) {
+            for (const std::string& line : readTextFile(part).value_or(std::vector<std::string>{})) {
+                if (const auto u = readNumber(line, kVoltageColumn)) volts += sig(*u) + "\n";
+            }
+        }
+        return volts;
     }
-    std::string ordered;
-    for (const auto& row : rowsOf(pg->exec("lab",
-                                           "SELECT voltage_v FROM vez.points WHERE test_id = " +
-                                               std::to_string(testIdOf(*pg, testName())) +
-                                               " ORDER BY cycle, line"))) {
-        ordered += sigText(row[0]) + "\n";
+    // The voltages `query` returns, a line each.
+    std::string volts(const std::string& query) const {
+        std::string out;
+        for (const auto& row : rowsOf(pg->exec("lab", query))) out += sigText(row[0]) + "\n";
+        return out;
     }
-    EXPECT_EQ(ordered, inFiles);
+};
+
+TEST_F(SameTimePoints, PointsOfTheSameTimeAndStepKeepTheOrderOfTheirLines) {
+    const std::string inFiles = recordAndIngest();
+    const long long id = testIdOf(*pg, testName());
+    EXPECT_EQ(volts("SELECT voltage_v FROM vez.points WHERE test_id = " + std::to_string(id) +
+                    " ORDER BY cycle, line"),
+              inFiles);
     std::string readBack;
-    lab::readStoredPoints(*db, testIdOf(*pg, testName()), std::nullopt,
+    lab::readStoredPoints(*db, id, std::nullopt,
                           [&](const analysis::TestPoint& p) { readBack += sig(p.volts) + "\n"; });
     EXPECT_EQ(readBack, inFiles);
+}
+
+// The README gives analysts one query for a test's points in order; as it stands there, it
+// returns them in the files' order.
+TEST_F(SameTimePoints, TheReadmesQueryReadsATestsPointsInTheFilesOrder) {
+    const std::string inFiles = recordAndIngest();
+    std::ifstream readme(std::string(VEZ_SOURCE_DIR) + "/README.md");
+    const std::string text{std::istreambuf_iterator<char>(readme), {}};
+    const std::regex block("```sql\\n-- A test's points in order[^\\n]*\\n([^`]*)```");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, block)) << "README.md has no query of a test's points";
+    std::string query = m[1].str();
+    const std::size_t param = query.find("$1");
+    ASSERT_NE(param, std::string::npos) << query;
+    query.replace(param, 2, std::to_string(testIdOf(*pg, testName())));
+    const auto rows = rowsOf(pg->exec("lab", query));
+    ASSERT_FALSE(rows.empty()) << query;
+    std::string ordered;
+    for (const auto& row : rows) ordered += sigText(row.at(5)) + "\n";  // voltage_v
+    EXPECT_EQ(ordered, inFiles) << query;
 }
 
 // Two ingesters on the same directory (a second one started by mistake): each transaction checks
