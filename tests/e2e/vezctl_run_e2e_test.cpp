@@ -231,6 +231,55 @@ TEST(VezctlRun, AStopWithTheAnalyzerGoneEndsSayingWhatStaysInIt) {
     }
 }
 
+// A run of the supercapacitor example for 100 cycles into DIR/cap.txt, killed (SIGKILL) once
+// it is in its first cycle: the analyzer goes on with the test and keeps its records.
+void crashARun(const test::SimProcess& sim, const testing::ScratchDir& scratch,
+               const std::string& prg) {
+    const std::string log = scratch.file("crashed.log");
+    test::RecorderProcess crashed(
+        {"--host", "127.0.0.2", "--port", std::to_string(sim.port()), "--channel", "1", "--prg",
+         prg, "--out", (scratch.path() / "cap.txt").string()},
+        log, "run");
+    ASSERT_TRUE(test::logSays(log, "cycle 1 ", std::chrono::seconds(30))) << slurp(log);
+    crashed.kill();
+}
+
+// Every point the analyzer stored of the crashed test (channel 1 up to where a later test
+// begins again at cycle 0) is in the crashed run's files or the rescue's; a frame the crashed
+// run wrote but did not acknowledge came again into the rescue, so points count once each.
+// With `later`, the later test ran to its end and its files hold all of it too.
+void expectTheCrashedTestWhole(const fs::path& dir, const char* later) {
+    std::vector<sim::MeasuredPoint> crashedTest, laterTest;
+    std::uint32_t highest = 0;
+    for (const sim::MeasuredPoint& p : test::readTruthFile(dir / "truth.txt").points) {
+        if (p.channel != 0) continue;
+        if (!laterTest.empty() || p.cycle < highest) {
+            laterTest.push_back(p);
+        } else {
+            crashedTest.push_back(p);
+        }
+        highest = std::max(highest, p.cycle);
+    }
+    ASSERT_FALSE(crashedTest.empty());
+    if (later) EXPECT_EQ(test::readRawParts(dir, later, 0).size(), laterTest.size());
+    using Key = std::pair<long, long>;
+    std::map<Key, std::set<long long>> written;
+    for (const char* base : {"cap", "rescue"}) {
+        const auto raw = test::readRawParts(dir, base, 0);
+        EXPECT_FALSE(raw.empty()) << base;
+        for (const test::RawPoint& p : raw) {
+            written[{p.cycle, p.step}].insert(std::llround(p.time * 1e5));
+        }
+    }
+    std::map<Key, std::size_t> stored;
+    for (const sim::MeasuredPoint& p : crashedTest) {
+        ++stored[{static_cast<long>(p.cycle), p.stepIndex + 1L}];
+    }
+    for (const auto& [key, count] : stored) {
+        EXPECT_EQ(written[key].size(), count) << "cycle " << key.first << " step " << key.second;
+    }
+}
+
 // A crashed headless run left its channel running and its records in the analyzer, and no
 // command could stop the channel or take the records: every later run said "channel 1 is not
 // free". `vezctl stop` stops it and says what waits; `run --drain` takes the records into files
@@ -247,14 +296,7 @@ TEST(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
         {"--speed", "50", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
     ASSERT_GT(sim.port(), 0);
     const std::string port = std::to_string(sim.port());
-    {
-        const std::string log = scratch.file("crashed.log");
-        test::RecorderProcess crashed({"--host", "127.0.0.2", "--port", port, "--channel", "1",
-                                       "--prg", longPrg, "--out", (dir / "cap.txt").string()},
-                                      log, "run");
-        ASSERT_TRUE(test::logSays(log, "cycle 1 ", std::chrono::seconds(30))) << slurp(log);
-        crashed.kill();
-    }
+    crashARun(sim, scratch, longPrg);
     const std::string err = scratch.file("err.txt");
     const Result refused =
         vezctlWithin(30, runArgs(sim, fivePrg, (dir / "next.txt").string()), err);
@@ -281,38 +323,43 @@ TEST(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
     EXPECT_NE(next.out.find("taking the "), std::string::npos) << next.out;
     sim.stop();
 
-    // The truth's points of channel 1: the crashed test's, then, from its cycle 0, the next's.
-    std::vector<sim::MeasuredPoint> crashedTest, nextTest;
-    std::uint32_t highest = 0;
-    for (const sim::MeasuredPoint& p : test::readTruthFile(dir / "truth.txt").points) {
-        if (p.channel != 0) continue;
-        if (!nextTest.empty() || p.cycle < highest) {
-            nextTest.push_back(p);
-        } else {
-            crashedTest.push_back(p);
-        }
-        highest = std::max(highest, p.cycle);
+    expectTheCrashedTestWhole(dir, "next");
+}
+
+// The recorder, which lets go of the records of a channel without result files as the window
+// does, takes them into files with --drain before its --start of that channel.
+TEST(VezctlStop, ARecorderDrainsACrashedRunsChannelBeforeItStartsIt) {
+    const testing::ScratchDir scratch;
+    const fs::path& dir = scratch.path();
+    const std::string longPrg = (dir / "long.prg").string();
+    const std::string fivePrg = (dir / "five.prg").string();
+    Station program;
+    ASSERT_TRUE(writeSupercapProgram(program, longPrg, "100"));
+    ASSERT_TRUE(writeSupercapProgram(program, fivePrg));
+    test::SimProcess sim(
+        {"--speed", "50", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
+    ASSERT_GT(sim.port(), 0);
+    crashARun(sim, scratch, longPrg);
+    const std::string ws = (dir / "ws").string();
+    fs::create_directory(ws);
+    ASSERT_EQ(vezctlWithin(20, "settings --dir " + ws + " --host 127.0.0.2 --prg " + fivePrg,
+                           scratch.file("err.txt"))
+                  .status,
+              0)
+        << slurp(scratch.file("err.txt"));
+    const std::string log = scratch.file("record.log");
+    {
+        test::RecorderProcess recorder(
+            {"--dir", ws, "--port", std::to_string(sim.port()), "--drain",
+             "1=" + (dir / "rescue.txt").string(), "--start", "1=" + (dir / "next.txt").string()},
+            log);
+        ASSERT_TRUE(test::logSays(log, "channel 1 started", std::chrono::seconds(60)))
+            << slurp(log);
+        EXPECT_EQ(recorder.stop(SIGTERM), 0);
     }
-    ASSERT_FALSE(crashedTest.empty());
-    EXPECT_EQ(test::readRawParts(dir, "next", 0).size(), nextTest.size());
-    // Per cycle and step, the distinct points of the crashed test's files and the rescue's (a
-    // frame the crashed run wrote but did not acknowledge came again into the rescue).
-    using Key = std::pair<long, long>;
-    std::map<Key, std::set<long long>> written;
-    for (const char* base : {"cap", "rescue"}) {
-        const auto raw = test::readRawParts(dir, base, 0);
-        if (std::string(base) == "rescue") EXPECT_FALSE(raw.empty()) << next.out;
-        for (const test::RawPoint& p : raw) {
-            written[{p.cycle, p.step}].insert(std::llround(p.time * 1e5));
-        }
-    }
-    std::map<Key, std::size_t> stored;
-    for (const sim::MeasuredPoint& p : crashedTest) {
-        ++stored[{static_cast<long>(p.cycle), p.stepIndex + 1L}];
-    }
-    for (const auto& [key, count] : stored) {
-        EXPECT_EQ(written[key].size(), count) << "cycle " << key.first << " step " << key.second;
-    }
+    EXPECT_NE(slurp(log).find("channel 1 drained: wrote "), std::string::npos) << slurp(log);
+    sim.stop();
+    expectTheCrashedTestWhole(dir, nullptr);
 }
 
 }  // namespace

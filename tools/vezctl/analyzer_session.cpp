@@ -38,8 +38,7 @@ bool recordingEnded(const Station& station, int c) {
     return station.programSet.programs[static_cast<std::size_t>(c)].rawFileName.empty();
 }
 
-std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const std::string& out) {
-    Station& station = session.station;
+std::optional<std::string> beginDrain(Station& station, int c, const std::string& out) {
     const auto ci = static_cast<std::size_t>(c);
     installRecording(station);
     station.programSet.selected = c;
@@ -47,7 +46,7 @@ std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const s
     showProgram(station, c);
     chooseResultFile(station, out);
     if (recordingEnded(station, c)) return "the result file " + out + " cannot be used";
-    // The channel is idle already: nothing will start that the end-of-test check waits for.
+    // No start comes that the end-of-test check would wait for.
     station.channels[ci].holdFinalise = false;
     resetChannelRecording(station.recording[ci]);
     // The cycle under way when the records were stored is kept, as a test's first is.
@@ -56,6 +55,14 @@ std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const s
     if (station.programSet.programs[ci].cycleFileOn) writeClkHeader(station, c, now);
     writeRawHeader(station, c);
     stopTest(station, c, now);
+    return std::nullopt;
+}
+
+std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const std::string& out) {
+    Station& station = session.station;
+    std::string& object = station.programSet.programs[static_cast<std::size_t>(c)].objectName;
+    const std::string name = object;
+    if (auto error = beginDrain(station, c, out)) return error;
     std::printf("taking the %u records waiting in the analyzer into %s\n",
                 station.device.recordsWaiting, out.c_str());
     std::fflush(stdout);
@@ -64,6 +71,9 @@ std::optional<std::string> drainChannel(AnalyzerSession& session, int c, const s
         return recordingEnded(station, c) || interruptCount() > interrupts ||
                session.link.downForMs(station, wallClockMs()) >= kAbsentAnalyzerWaitMs;
     });
+    // The end of the drained test clears the object's name, as a test's end does; the program
+    // that runs next keeps its own.
+    object = name;
     if (recordingEnded(station, c)) return std::nullopt;
     return "the analyzer's records were not all taken (" +
            std::to_string(station.device.recordsWaiting) + " still waiting in it)";

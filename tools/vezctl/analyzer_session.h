@@ -34,6 +34,11 @@ struct AnalyzerSession {
 // The end-of-test check clears channel c's file name once it is idle and drained.
 bool recordingEnded(const Station& station, int c);
 
+// From here on the records the analyzer holds of channel c go into `out` (NAME.txt), as a test
+// stopped now (a test it still runs is stopped): the point intake is installed, and none of c's
+// records is let go unrecorded. The reason when the file cannot be used. No link needed.
+std::optional<std::string> beginDrain(Station& station, int c, const std::string& out);
+
 // Records what the analyzer still holds for idle channel c into `out` (NAME.txt), as a test
 // stopped now, until nothing is waiting; the point intake is installed from here on. The reason
 // when it could not: the files, an analyzer that went away, a second Ctrl-C.

@@ -55,6 +55,7 @@ constexpr Usage kUsages[] = {
      "      window does.\n"},
     {"record",
      "  record --dir DIR [--port P] [--start N=NAME.txt[,N=NAME.txt...]]\n"
+     "         [--drain N=OLD.txt[,N=OLD.txt...]]\n"
      "      run the workstation without a window from DIR/Settings.bin: connect to the\n"
      "      analyzer it names (port P, 5003 by default; reconnecting for as long as it\n"
      "      runs), record every channel that has a result file, save the settings as the\n"
@@ -62,7 +63,9 @@ constexpr Usage kUsages[] = {
      "      where the files end. --start also starts channel N's program from the settings\n"
      "      into NAME.txt. Ctrl-C or SIGTERM closes the files, saves the settings and\n"
      "      exits 0; the analyzer keeps what was not yet recorded. It holds DIR/vez.lock\n"
-     "      while it runs: a second recorder or a window on DIR is refused.\n"},
+     "      while it runs: a second recorder or a window on DIR is refused. --drain first\n"
+     "      takes the records the analyzer holds of channel N, which has no result file,\n"
+     "      into OLD.txt's files (stopping a test it still runs) instead of letting them go.\n"},
     {"settings",
      "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]] [--access-code]\n"
      "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"

@@ -1,11 +1,13 @@
 #include "record_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
+#include "analyzer_session.h"
 #include "core/number_text.h"
 #include "core/settings_file.h"
 #include "host_address.h"
@@ -18,6 +20,7 @@
 #include "recording/live_state_file.h"
 #include "recording/result_files.h"
 #include "recording/workstation.h"
+#include "result_summary.h"
 #include "test_start.h"
 #include "wall_clock_loop.h"
 
@@ -34,8 +37,8 @@ int fail(const std::string& text) {
 
 using Start = std::pair<int, std::string>;
 
-// "N=NAME.txt,N=NAME.txt": channels from 1.
-std::vector<Start> parseStarts(const std::string& text) {
+// `option`'s "N=NAME.txt,N=NAME.txt": channels from 1.
+std::vector<Start> parseStarts(const std::string& option, const std::string& text) {
     std::vector<Start> starts;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -46,11 +49,12 @@ std::vector<Start> parseStarts(const std::string& text) {
         const auto channel = eq == std::string::npos ? std::nullopt : parseInteger(item.substr(0, eq));
         if (!channel || *channel < 1 || *channel > kChannels ||
             !resultFileName(item.substr(eq + 1))) {
-            throw std::invalid_argument("--start takes N=NAME.txt items separated by commas, N 1.." +
+            throw std::invalid_argument(option +
+                                        " takes N=NAME.txt items separated by commas, N 1.." +
                                         std::to_string(kChannels) + ", not '" + item + "'");
         }
         if (auto problem = resultFilesProblem(item.substr(eq + 1))) {
-            throw std::invalid_argument("--start " + item + ": " + *problem);
+            throw std::invalid_argument(option + " " + item + ": " + *problem);
         }
         // Absolute, as the window's dialog gives it: the checkpoint names the files to readers
         // that do not share the recorder's working directory.
@@ -117,9 +121,10 @@ struct Recorder {
 }  // namespace
 
 int recordCommand(const std::vector<std::string>& args) {
-    const Options opt(args, {"--dir", "--port", "--start"}, {});
+    const Options opt(args, {"--dir", "--port", "--start", "--drain"}, {});
     const std::string dir = opt.required("--dir");
-    const std::vector<Start> starts = parseStarts(opt.text("--start"));
+    const std::vector<Start> starts = parseStarts("--start", opt.text("--start"));
+    const std::vector<Start> drains = parseStarts("--drain", opt.text("--drain"));
     if (!std::filesystem::exists(std::filesystem::path(dir) / kSettingsFileName)) {
         return fail(dir + "/" + kSettingsFileName +
                     " does not exist; prepare it with vezctl settings --dir DIR --host H");
@@ -148,6 +153,19 @@ int recordCommand(const std::vector<std::string>& args) {
     } catch (const std::invalid_argument& e) {
         return fail(dir + "/" + kSettingsFileName + ": " + e.what());
     }
+    // Before the link: the workstation lets go of the records of a channel without result files.
+    // The end of a drained test clears the object's name, which the next start needs.
+    std::vector<std::string> objects;
+    for (const auto& [c, out] : drains) {
+        const TestProgram& program = station.programSet.programs[static_cast<std::size_t>(c)];
+        if (!program.rawFileName.empty()) {
+            return fail("channel " + std::to_string(c + 1) + " records into " +
+                        program.rawFileName +
+                        " already; --drain is for a channel without result files");
+        }
+        objects.push_back(program.objectName);
+        if (auto error = beginDrain(station, c, out)) return fail(*error);
+    }
     catchInterrupt();
     station.analyzer.autoConnect = true;
     connectAnalyzer(station, recorder->analyzer);
@@ -155,6 +173,22 @@ int recordCommand(const std::vector<std::string>& args) {
                 station.analyzer.port, dir.c_str());
     recorder->report();
 
+    if (!drains.empty()) {
+        recorder->runUntil(0, [&] {
+            return interruptCount() > 0 ||
+                   std::all_of(drains.begin(), drains.end(),
+                               [&](const Start& d) { return recordingEnded(station, d.first); });
+        });
+        for (std::size_t k = 0; k < drains.size(); ++k) {
+            const auto& [c, out] = drains[k];
+            station.programSet.programs[static_cast<std::size_t>(c)].objectName = objects[k];
+            if (!recordingEnded(station, c)) continue;
+            std::printf(
+                "channel %d drained: %s\n", c + 1,
+                resultSummary(out, station.recording[static_cast<std::size_t>(c)].pointsWritten)
+                    .c_str());
+        }
+    }
     int status = 0;
     for (const Start& start : starts) {
         const int c = start.first;
