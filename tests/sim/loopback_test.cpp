@@ -95,6 +95,20 @@ TEST_F(LoopbackTest, AStartedChannelsRecordsArriveRepeatedUntilAcknowledged) {
     EXPECT_EQ(le24(frames.status.back().data() + 112), 1u);  // waiting for its acknowledge
 }
 
+// A workstation that drains a full memory takes a frame at its second copy: the next frame
+// goes out as soon as the last is acknowledged, not at the last one's next repeat.
+TEST_F(LoopbackTest, ANewFrameGoesOutAsSoonAsTheLastIsAcknowledged) {
+    open();
+    deliver(test::startPacket(1, 0));  // every sample
+    const auto frames = test::scanFrames(run(200ms));
+    ASSERT_FALSE(frames.records.empty());
+    const std::uint16_t number = le16(frames.records.back().data() + 500);
+    deliver(test::acknowledge(number));  // at the time of the last repeat
+    const auto next = test::scanFrames(client->receive());
+    ASSERT_FALSE(next.records.empty());
+    EXPECT_EQ(le16(next.records[0].data() + 500), number + 1);
+}
+
 TEST_F(LoopbackTest, ForeignBytesGoAheadOfEveryFrameAndFramesStayWhole) {
     SimulatorConfig config;
     config.faults.foreignBytes = 300;
