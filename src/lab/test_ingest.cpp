@@ -41,6 +41,9 @@ constexpr std::size_t kFrontBytes = 1 << 16;  // more than any header
 constexpr long long kGapStats = 64;  // parts looked for by name before the directory is listed
 constexpr std::size_t kTailBytes = 4096;
 constexpr int kDamagedShown = 20;  // per file and run, so that a broken file does not flood the log
+// Parts read whole looked at again per step: a stat each while unchanged. A test of thousands
+// of cycles has its parts looked at in turns, each within a few seconds.
+constexpr std::size_t kWholeLooks = 512;
 
 const std::string& endTextBytes() {
     static const std::string bytes = utf8ToCp1251(kStoppedByOperator);
@@ -350,7 +353,12 @@ void TestIngest::rollBackParts(Pg& db, long long cycle, const char* why) {
 }
 
 std::optional<std::pair<long long, const char*>> TestIngest::changedWholePart() {
-    for (auto& [cycle, whole] : completeParts_) {
+    // A long test's parts in turns, from where the last step left off.
+    auto it = completeParts_.lower_bound(nextWholeLook_);
+    const std::size_t looks = std::min(completeParts_.size(), kWholeLooks);
+    for (std::size_t n = 0; n < looks; ++n, ++it) {
+        if (it == completeParts_.end()) it = completeParts_.begin();
+        auto& [cycle, whole] = *it;
         const FileStat now = statOf(whole.mark.path);
         // A part removed stays as read; at the test's end it is said to be missing.
         if (now.size < 0) continue;
@@ -364,6 +372,7 @@ std::optional<std::pair<long long, const char*>> TestIngest::changedWholePart() 
         }
         whole.modifiedNs = now.modifiedNs;
     }
+    nextWholeLook_ = it == completeParts_.end() ? 0 : it->first;
     return std::nullopt;
 }
 

@@ -6,7 +6,7 @@
 // next reader (this one after a lost connection, or another process after a kill) goes on from
 // the same place. A file found cut back below what was read of it, or written anew, has its rows
 // taken out in the same transaction and is read again; so has a part read whole that grew after
-// (each pass looks at every part read whole, by a stat while it seems unchanged).
+// (each pass looks at parts read whole again, by a stat while one seems unchanged).
 
 #include <functional>
 #include <map>
@@ -88,8 +88,8 @@ private:
     std::string partPath(long long cycle) const;
     std::vector<long long> partsToRead(const TestScope& scope);
     void rollBackParts(Pg& db, long long cycle, const char* why);
-    // The first part read whole that is no longer what was read of it, and how it differs: a
-    // stat each, the first bytes only when its size or time moved.
+    // A part read whole that is no longer what was read of it, and how it differs: a stat
+    // each, the first bytes only when its size or time moved.
     std::optional<std::pair<long long, const char*>> changedWholePart();
     void rollBackClk(Pg& db, const char* why);
     void saveFiles(Pg& db);
@@ -112,6 +112,7 @@ private:
     bool finished_ = false;
     std::map<long long, Part> parts_;  // begun and not complete
     std::map<long long, Whole> completeParts_;
+    long long nextWholeLook_ = 0;  // the part read whole that the next step looks at first
     long long highestBegun_ = -1;
     std::optional<Clk> clk_;
     long long behind_ = 0;
