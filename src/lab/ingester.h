@@ -27,8 +27,8 @@ int runIngester(const IngestOptions& options, const std::function<bool()>& stop,
 
 // Reads one finished test whole (`test`: NAME.txt, a part or the CLK file); a test read before is
 // the same test and gets only what it lacks. A test that the checkpoint beside its files still
-// names is read up to the checkpoint and left running. `workstation` names where it was recorded (empty:
-// this host and the test's directory).
+// names is read up to the checkpoint and left running. `workstation` names where it was recorded
+// (empty: this host and the test's directory).
 int backfillTest(const std::string& target, const std::string& test, const std::string& workstation,
                  std::FILE* out);
 

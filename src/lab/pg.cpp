@@ -73,10 +73,9 @@ Pg::Pg(const std::string& target) {
     // Before the target, so that the target may set them otherwise: a server that does not
     // answer is given up after ten seconds and tried again later, and one that went away
     // without a word is found by TCP keepalives within about a minute.
-    const char* keys[] = {"connect_timeout",     "fallback_application_name",
-                          "keepalives",          "keepalives_idle",
-                          "keepalives_interval", "keepalives_count",
-                          "dbname",              nullptr};
+    const char* keys[] = {
+        "connect_timeout",     "fallback_application_name", "keepalives", "keepalives_idle",
+        "keepalives_interval", "keepalives_count",          "dbname",     nullptr};
     const char* values[] = {"10", "vezctl ingest", "1", "30", "10", "3", target.c_str(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
     if (!conn_) throw PgError("out of memory connecting to the database", true);

@@ -296,9 +296,7 @@ TEST_F(IngestDb, AStoppedRecordersStateIsStaleThoughAnIngesterPublishedItAgain) 
     station.device.linkUp = true;
     liveStateTick(station);
     ingest();
-    const auto stale = [this] {
-        return lab::overview(*db)["analyzers"][0]["stale"].get<bool>();
-    };
+    const auto stale = [this] { return lab::overview(*db)["analyzers"][0]["stale"].get<bool>(); };
     EXPECT_FALSE(stale());
     const std::string file = path(kLiveStateFileName);
     auto state = parseLiveState(bytesOf(file));
@@ -331,7 +329,10 @@ TEST_F(IngestDb, AnIdleIngesterNoticesTheServerRestartedAndItsLogLinesHaveTimes)
     std::FILE* out = std::fopen(logPath.c_str(), "w");
     ASSERT_NE(out, nullptr);
     std::atomic<bool> stop = false;
-    std::thread ingester([&] { lab::runIngester(options, [&] { return stop.load(); }, out); });
+    std::thread ingester([&] {
+        lab::runIngester(
+            options, [&] { return stop.load(); }, out);
+    });
     const auto waitFor = [&](const std::string& text, int times) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (occurrences(bytesOf(logPath), text) < times &&
@@ -376,7 +377,8 @@ protected:
             << "points that share a time and a step";
         std::string volts;
         for (const std::string& part : {path("cell-00000001.txt"), path("cell-00000002.txt")}) {
-            for (const std::string& line : readTextFile(part).value_or(std::vector<std::string>{})) {
+            for (const std::string& line :
+                 readTextFile(part).value_or(std::vector<std::string>{})) {
                 if (const auto u = readNumber(line, kVoltageColumn)) volts += sig(*u) + "\n";
             }
         }

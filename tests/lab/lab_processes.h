@@ -84,11 +84,10 @@ protected:
         const auto simsStarted = Clock::now();
         for (std::size_t k = 0; k < stations.size(); ++k) {
             Workstation& w = stations[k];
-            w.sim = std::make_unique<test::SimProcess>(
-                std::vector<std::string>{"--address", lab_processes::address(k), "--speed",
-                                         std::to_string(recording.speed), "--warm-up",
-                                         std::to_string(recording.warmUp), "--cells",
-                                         test::eight::cellList(), "--seed", std::to_string(k + 1)});
+            w.sim = std::make_unique<test::SimProcess>(std::vector<std::string>{
+                "--address", lab_processes::address(k), "--speed", std::to_string(recording.speed),
+                "--warm-up", std::to_string(recording.warmUp), "--cells", test::eight::cellList(),
+                "--seed", std::to_string(k + 1)});
             std::string starts;
             for (int c = 1; c <= recording.channels; ++c) {
                 starts += (c > 1 ? "," : "") + std::to_string(c) + "=" + resultName(w, c);
