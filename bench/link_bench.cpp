@@ -143,7 +143,8 @@ public:
         sim_.listen();
         sim::Device& device = sim_.device();
         for (int c = 0; c < channels; ++c) {
-            const Packet p = buildPacket(programs, packetHeader(programs, PacketKind::Program, c + 1));
+            const Packet p =
+                buildPacket(programs, packetHeader(programs, PacketKind::Program, c + 1));
             device.receive(*sim::readPacket(p.data()), p.data());
         }
         // Two ticks a sample: the channels' points alternate in the memory, as they do live.
@@ -212,8 +213,8 @@ void BM_DrainSaturatedAnalyzer(benchmark::State& state) {
         station.hooks.recordFrameDone = [&](Station& s) {
             const auto& kept = s.views.frameUndo.channels;
             // A further copy of a frame took no point: it has nothing to commit.
-            const bool took = std::any_of(kept.begin(), kept.end(),
-                                          [](const auto& k) { return k.has_value(); });
+            const bool took =
+                std::any_of(kept.begin(), kept.end(), [](const auto& k) { return k.has_value(); });
             const auto start = SteadyClock::now();
             commit(s);
             if (!took) return;
@@ -238,15 +239,15 @@ void BM_DrainSaturatedAnalyzer(benchmark::State& state) {
             if (from > 0 && released - from >= kFrames * 33) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(timers.nextDue() - steadyMs()));
         }
-        const double seconds =
-            std::chrono::duration<double>(SteadyClock::now() - started).count();
+        const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
         const double drained = static_cast<double>(analyzer.released() - from);
         std::sort(commitMs.begin(), commitMs.end());
         state.counters["points_per_s"] = drained / seconds;
         state.counters["ms_per_frame"] = seconds * 1000 * 33 / std::max(drained, 1.0);
         // Two at best: a frame is taken at its second copy, and the tick that took it has
         // already answered its first.
-        state.counters["ticks_per_frame"] = static_cast<double>(link.reads) * 33 / std::max(drained, 1.0);
+        state.counters["ticks_per_frame"] =
+            static_cast<double>(link.reads) * 33 / std::max(drained, 1.0);
         if (!commitMs.empty()) {
             state.counters["commit_median_ms"] = commitMs[commitMs.size() / 2];
             state.counters["commit_p90_ms"] = commitMs[commitMs.size() * 9 / 10];

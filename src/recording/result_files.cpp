@@ -49,13 +49,15 @@ struct KeptFile {
 KeptFile rawKept(Station& station, int channel) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
-    return {rec.rawFile, rec.rawUnsynced, rec.rawFailing, station.programSet.programs[c].rawFileName};
+    return {rec.rawFile, rec.rawUnsynced, rec.rawFailing,
+            station.programSet.programs[c].rawFileName};
 }
 
 KeptFile clkKept(Station& station, int channel) {
     const auto c = static_cast<std::size_t>(channel);
     ChannelRecording& rec = station.recording[c];
-    return {rec.clkFile, rec.clkUnsynced, rec.clkFailing, station.programSet.programs[c].clkFileName};
+    return {rec.clkFile, rec.clkUnsynced, rec.clkFailing,
+            station.programSet.programs[c].clkFileName};
 }
 
 // Hands the buffered lines to the system. False when that failed; the file is closed then.
