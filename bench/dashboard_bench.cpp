@@ -150,15 +150,16 @@ Pollers overviewPollers(int port, int clients) {
 
 // Zooming into test `id` of `seconds`: windows from an hour to a minute at places of their own.
 Pollers zoomers(int port, long long id, double seconds) {
-    return Pollers(port, kZoomers, std::chrono::milliseconds(250),
-                   [id, seconds](int k, long long n) {
-                       const double span = 3600.0 / static_cast<double>(1 + n % 60);
-                       const double from =
-                           std::fmod(static_cast<double>(k * 7919 + n * 104729), seconds - span);
-                       return "/api/tests/" + std::to_string(id) +
-                              "/points?width=1200&from=" + std::to_string(from) +
-                              "&to=" + std::to_string(from + span);
-                   });
+    return Pollers(
+        port, kZoomers, std::chrono::milliseconds(250), [id, seconds](int k, long long n) {
+            // Within the test however short it is: a window past its end would be no zoom.
+            const double span = std::min(3600.0 / static_cast<double>(1 + n % 60), seconds / 2);
+            const double from =
+                std::fmod(static_cast<double>(k * 7919 + n * 104729), seconds - span);
+            return "/api/tests/" + std::to_string(id) +
+                   "/points?width=1200&from=" + std::to_string(from) +
+                   "&to=" + std::to_string(from + span);
+        });
 }
 
 void reportPollers(benchmark::State& state, Pollers& pollers, const std::string& prefix) {
