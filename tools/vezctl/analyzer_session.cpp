@@ -1,15 +1,25 @@
 #include "analyzer_session.h"
 
 #include <cstdio>
+#include <stdexcept>
 
+#include "host_address.h"
 #include "link/poll_loop.h"
 #include "program/editor.h"
 #include "recording/result_files.h"
 #include "recording/result_headers.h"
+#include "options.h"
 #include "recording/test_commands.h"
 #include "wall_clock_loop.h"
 
 namespace vez::ctl {
+
+int chooseAnalyzerChannel(const Options& opt, Station& station) {
+    station.analyzer.address = hostAddress(opt.required("--host"), "--host");
+    station.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
+    if (!opt.has("--channel")) throw std::invalid_argument("--channel is required");
+    return static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
+}
 
 std::optional<std::string> AnalyzerSession::connect(std::int64_t limitMs) {
     // A link that drops in the middle of a test comes back by itself.

@@ -13,6 +13,8 @@
 
 namespace vez::ctl {
 
+class Options;
+
 // How long a stop waits for an analyzer that does not answer before it gives up.
 inline constexpr std::int64_t kAbsentAnalyzerWaitMs = 10'000;
 
@@ -30,6 +32,10 @@ struct AnalyzerSession {
         std::int64_t limitMs, const std::function<bool()>& done,
         const std::function<void()>& everySecond = [] {});
 };
+
+// The analyzer that --host and --port name, put into the station, and the channel --channel
+// names (from 0). Throws std::invalid_argument for one not given or out of range.
+int chooseAnalyzerChannel(const Options& opt, Station& station);
 
 // The end-of-test check clears channel c's file name once it is idle and drained.
 bool recordingEnded(const Station& station, int c);

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "analyzer_session.h"
-#include "host_address.h"
 #include "options.h"
 #include "platform/file_lock.h"
 #include "program_file_check.h"
@@ -44,10 +43,7 @@ int runCommand(const std::vector<std::string>& args) {
         args, {"--host", "--port", "--channel", "--prg", "--out", "--cycles", "--drain"}, {});
     auto session = std::make_unique<AnalyzerSession>();
     Station& station = session->station;
-    station.analyzer.address = hostAddress(opt.required("--host"), "--host");
-    station.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
-    if (!opt.has("--channel")) throw std::invalid_argument("--channel is required");
-    const int c = static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
+    const int c = chooseAnalyzerChannel(opt, station);
     const auto ci = static_cast<std::size_t>(c);
     const std::string prg = opt.required("--prg");
     const std::string out = opt.required("--out");

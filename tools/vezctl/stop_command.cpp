@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "analyzer_session.h"
-#include "host_address.h"
 #include "options.h"
 #include "platform/file_lock.h"
 #include "recording/result_headers.h"
@@ -30,10 +29,7 @@ int stopCommand(const std::vector<std::string>& args) {
     const Options opt(args, {"--host", "--port", "--channel", "--drain"}, {});
     auto session = std::make_unique<AnalyzerSession>();
     Station& station = session->station;
-    station.analyzer.address = hostAddress(opt.required("--host"), "--host");
-    station.analyzer.port = static_cast<std::uint16_t>(opt.number("--port", 5003, 1, 65535));
-    if (!opt.has("--channel")) throw std::invalid_argument("--channel is required");
-    const int c = static_cast<int>(opt.number("--channel", 0, 1, kChannels)) - 1;
+    const int c = chooseAnalyzerChannel(opt, station);
     const std::string number = std::to_string(c + 1);
     const std::string drain = opt.text("--drain");
     std::unique_ptr<FileLock> lock;
