@@ -5,10 +5,10 @@
 
 #include "host_address.h"
 #include "link/poll_loop.h"
+#include "options.h"
 #include "program/editor.h"
 #include "recording/result_files.h"
 #include "recording/result_headers.h"
-#include "options.h"
 #include "recording/test_commands.h"
 #include "wall_clock_loop.h"
 
