@@ -46,7 +46,8 @@ TEST(VezctlRun, RecordsAFiveCycleTestAgainstVezSimWithEveryPointOfItsTruth) {
     const std::string prg = (dir / "five.prg").string();
     Station program;
     ASSERT_TRUE(writeSupercapProgram(program, prg));
-    test::SimProcess sim({"--speed", "200", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
+    test::SimProcess sim(
+        {"--speed", "200", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
     ASSERT_GT(sim.port(), 0);
 
     const std::string command = std::string(VEZCTL_PATH) + " run --host 127.0.0.2 --port " +
@@ -209,8 +210,9 @@ TEST(VezctlRun, AStopWithTheAnalyzerGoneEndsSayingWhatStaysInIt) {
         }
         for (int i = 0; i < c.times; ++i) {
             ::kill(run.pid(), c.signal);
-            if (i == 0)
+            if (i == 0) {
                 ASSERT_TRUE(test::logSays(log, "stopping channel 1...", std::chrono::seconds(10)));
+            }
         }
         ASSERT_TRUE(run.waitWithin(std::chrono::seconds(c.times > 1 ? 5 : 40))) << slurp(log);
         sim.resume();
@@ -261,7 +263,9 @@ void expectTheCrashedTestWhole(const fs::path& dir, const char* later) {
         highest = std::max(highest, p.cycle);
     }
     ASSERT_FALSE(crashedTest.empty());
-    if (later) EXPECT_EQ(test::readRawParts(dir, later, 0).size(), laterTest.size());
+    if (later) {
+        EXPECT_EQ(test::readRawParts(dir, later, 0).size(), laterTest.size());
+    }
     using Key = std::pair<long, long>;
     std::map<Key, std::set<long long>> written;
     for (const char* base : {"cap", "rescue"}) {
@@ -280,26 +284,36 @@ void expectTheCrashedTestWhole(const fs::path& dir, const char* later) {
     }
 }
 
-// A crashed headless run left its channel running and its records in the analyzer, and no
-// command could stop the channel or take the records: every later run said "channel 1 is not
-// free". `vezctl stop` stops it and says what waits; `run --drain` takes the records into files
-// before it starts anew. Every point the analyzer stored is in one of the files.
-TEST(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
+// A run of the 100-cycle supercapacitor example crashed in its first cycle on vez-sim, and the
+// five-cycle example ready for what comes next.
+class VezctlStop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Station program;
+        ASSERT_TRUE(writeSupercapProgram(program, longPrg, "100"));
+        ASSERT_TRUE(writeSupercapProgram(program, fivePrg));
+        sim = std::make_unique<test::SimProcess>(std::vector<std::string>{
+            "--speed", "50", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
+        ASSERT_GT(sim->port(), 0);
+        crashARun(*sim, scratch, longPrg);
+    }
+
     const testing::ScratchDir scratch;
     const fs::path& dir = scratch.path();
     const std::string longPrg = (dir / "long.prg").string();
     const std::string fivePrg = (dir / "five.prg").string();
-    Station program;
-    ASSERT_TRUE(writeSupercapProgram(program, longPrg, "100"));
-    ASSERT_TRUE(writeSupercapProgram(program, fivePrg));
-    test::SimProcess sim(
-        {"--speed", "50", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
-    ASSERT_GT(sim.port(), 0);
-    const std::string port = std::to_string(sim.port());
-    crashARun(sim, scratch, longPrg);
+    std::unique_ptr<test::SimProcess> sim;
+};
+
+// A crashed headless run left its channel running and its records in the analyzer, and no
+// command could stop the channel or take the records: every later run said "channel 1 is not
+// free". `vezctl stop` stops it and says what waits; `run --drain` takes the records into files
+// before it starts anew. Every point the analyzer stored is in one of the files.
+TEST_F(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
+    const std::string port = std::to_string(sim->port());
     const std::string err = scratch.file("err.txt");
     const Result refused =
-        vezctlWithin(30, runArgs(sim, fivePrg, (dir / "next.txt").string()), err);
+        vezctlWithin(30, runArgs(*sim, fivePrg, (dir / "next.txt").string()), err);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(slurp(err).find("channel 1 is not free"), std::string::npos) << slurp(err);
     EXPECT_NE(
@@ -316,30 +330,19 @@ TEST(VezctlStop, ACrashedRunsChannelIsStoppedAndItsRecordsTakenIntoFiles) {
     EXPECT_NE(stop.out.find("records wait in the analyzer"), std::string::npos) << stop.out;
 
     const Result next = vezctlWithin(120,
-                                     runArgs(sim, fivePrg, (dir / "next.txt").string()) +
+                                     runArgs(*sim, fivePrg, (dir / "next.txt").string()) +
                                          " --drain " + (dir / "rescue.txt").string(),
                                      err);
     ASSERT_EQ(next.status, 0) << slurp(err) << next.out;
     EXPECT_NE(next.out.find("taking the "), std::string::npos) << next.out;
-    sim.stop();
+    sim->stop();
 
     expectTheCrashedTestWhole(dir, "next");
 }
 
 // The recorder, which lets go of the records of a channel without result files as the window
 // does, takes them into files with --drain before its --start of that channel.
-TEST(VezctlStop, ARecorderDrainsACrashedRunsChannelBeforeItStartsIt) {
-    const testing::ScratchDir scratch;
-    const fs::path& dir = scratch.path();
-    const std::string longPrg = (dir / "long.prg").string();
-    const std::string fivePrg = (dir / "five.prg").string();
-    Station program;
-    ASSERT_TRUE(writeSupercapProgram(program, longPrg, "100"));
-    ASSERT_TRUE(writeSupercapProgram(program, fivePrg));
-    test::SimProcess sim(
-        {"--speed", "50", "--cell", "supercap", "--truth", (dir / "truth.txt").string()});
-    ASSERT_GT(sim.port(), 0);
-    crashARun(sim, scratch, longPrg);
+TEST_F(VezctlStop, ARecorderDrainsACrashedRunsChannelBeforeItStartsIt) {
     const std::string ws = (dir / "ws").string();
     fs::create_directory(ws);
     ASSERT_EQ(vezctlWithin(20, "settings --dir " + ws + " --host 127.0.0.2 --prg " + fivePrg,
@@ -350,7 +353,7 @@ TEST(VezctlStop, ARecorderDrainsACrashedRunsChannelBeforeItStartsIt) {
     const std::string log = scratch.file("record.log");
     {
         test::RecorderProcess recorder(
-            {"--dir", ws, "--port", std::to_string(sim.port()), "--drain",
+            {"--dir", ws, "--port", std::to_string(sim->port()), "--drain",
              "1=" + (dir / "rescue.txt").string(), "--start", "1=" + (dir / "next.txt").string()},
             log);
         ASSERT_TRUE(test::logSays(log, "channel 1 started", std::chrono::seconds(60)))
@@ -358,7 +361,7 @@ TEST(VezctlStop, ARecorderDrainsACrashedRunsChannelBeforeItStartsIt) {
         EXPECT_EQ(recorder.stop(SIGTERM), 0);
     }
     EXPECT_NE(slurp(log).find("channel 1 drained: wrote "), std::string::npos) << slurp(log);
-    sim.stop();
+    sim->stop();
     expectTheCrashedTestWhole(dir, nullptr);
 }
 
