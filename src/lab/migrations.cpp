@@ -183,6 +183,55 @@ const std::vector<Migration>& migrations() {
              // the cycle's; points taken before this column came have none.
              "ALTER TABLE vez.points ADD COLUMN line integer",
          }},
+        {6,
+         "remote control: accounts, the program library, requests to workstations, the audit",
+         {
+             "DO $$ BEGIN IF to_regnamespace('vez_control') IS NULL THEN "
+             "CREATE SCHEMA vez_control; END IF; END $$",
+             // The dashboard's accounts; the hash is libsodium's Argon2id string, which carries
+             // its own salt and costs.
+             R"(CREATE TABLE vez_control.accounts (
+                 name          text PRIMARY KEY,
+                 role          text NOT NULL CHECK (role IN ('viewer','operator','admin')),
+                 password_hash text NOT NULL,
+                 disabled      boolean NOT NULL DEFAULT false,
+                 created_at    timestamptz NOT NULL DEFAULT now(),
+                 changed_at    timestamptz NOT NULL DEFAULT now()))",
+             // A program is never changed in place: a new version supersedes it, so that a
+             // request always names the bytes it ran.
+             R"(CREATE TABLE vez.programs (
+                 program_id    bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                 name          text NOT NULL,
+                 content       bytea NOT NULL,
+                 added_by      text NOT NULL,
+                 added_at      timestamptz NOT NULL DEFAULT now(),
+                 superseded_by bigint REFERENCES vez.programs))",
+             // The dashboard queues a request; the workstation's ingester delivers it and
+             // carries back what the workstation made of it. The id is what makes it run once.
+             R"(CREATE TABLE vez_control.requests (
+                 request_id     bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                 workstation    text NOT NULL,
+                 channel        smallint NOT NULL,
+                 action         text NOT NULL CHECK (action IN ('start','stop')),
+                 program_id     bigint REFERENCES vez.programs,
+                 object_name    text,
+                 result_file    text,
+                 requested_by   text NOT NULL,
+                 requested_from text NOT NULL,
+                 requested_at   timestamptz NOT NULL DEFAULT now(),
+                 state          text NOT NULL DEFAULT 'queued'
+                                CHECK (state IN ('queued','delivered','done','refused')),
+                 reason         text,
+                 updated_at     timestamptz NOT NULL DEFAULT now()))",
+             "CREATE INDEX requests_workstation_state ON vez_control.requests (workstation, state)",
+             R"(CREATE TABLE vez.audit (
+                 audit_id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                 at       timestamptz NOT NULL DEFAULT now(),
+                 actor    text NOT NULL,
+                 address  text NOT NULL,
+                 action   text NOT NULL,
+                 detail   text NOT NULL))",
+         }},
     };
     return list;
 }
