@@ -18,6 +18,7 @@ struct ProgramStep {
     int currentRange = 0;  // "Диапазон I:" index 0..7
     int esrPeriod = 0;     // 0 = "Не измер."
     int esrDuration = 0;
+    bool operator==(const ProgramStep&) const = default;
 };
 
 struct TestProgram {
@@ -39,6 +40,7 @@ struct TestProgram {
     bool saveLog = false;
     int timeFormat = 0;  // "с", "мин", "ч", "сут", "ЧЧ:ММ:СС"
     std::string rawFileName, clkFileName;
+    bool operator==(const TestProgram&) const = default;
 };
 
 struct ProgramSet {

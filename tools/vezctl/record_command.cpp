@@ -19,6 +19,7 @@
 #include "program/groups.h"
 #include "recording/live_state_file.h"
 #include "recording/result_files.h"
+#include "recording/test_start.h"
 #include "recording/workstation.h"
 #include "result_summary.h"
 #include "test_start.h"

@@ -9,6 +9,7 @@
 #include "program_file_check.h"
 #include "recording/result_headers.h"
 #include "recording/test_commands.h"
+#include "recording/test_start.h"
 #include "result_summary.h"
 #include "test_start.h"
 #include "wall_clock_loop.h"

@@ -1,17 +1,11 @@
 #pragma once
-// Starting a test on a channel as the operator does in the window: the result file chosen,
-// the channel checked free, the program prepared and sent with the start.
+// What vezctl checks of a result file before a test starts into it (the start itself is
+// recording/test_start.h).
 
 #include <optional>
 #include <string>
 
-#include "core/station.h"
-
 namespace vez::ctl {
-
-// Starts channel c's program with `out` (NAME.txt) as its result file. The reason when the
-// test cannot start; the analyzer must be connected and its state known.
-std::optional<std::string> startTestOn(Station& station, int c, const std::string& out);
 
 // True when `out` names a result file: NAME.txt with a NAME.
 bool resultFileName(const std::string& out);
