@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "analysis/life_figures.h"
 #include "analysis/summary_table.h"
 #include "core/number_text.h"
 #include "export_command.h"
@@ -35,6 +36,36 @@ void printTable(const analysis::TestAnalysis& analysis) {
         }
         std::printf("\n");
     }
+}
+
+std::string cycleText(double cycle) { return fixedText(cycle, 0); }
+
+std::string crossingText(const analysis::RetentionCrossing& c) {
+    if (!c.cycle) return "-";
+    if (!c.forecast) return cycleText(*c.cycle);
+    return cycleText(*c.cycle) + " (forecast, " + cycleText(*c.low) + ".." +
+           (c.high ? cycleText(*c.high) : std::string("never")) + ")";
+}
+
+std::string percentText(const std::optional<double>& fraction, int decimals) {
+    return fraction ? fixedText(*fraction * 100, decimals) + " %" : std::string("-");
+}
+
+void printLife(const analysis::TestAnalysis& analysis) {
+    const analysis::LifeFigures life = analysis::lifeFigures(analysis.cycles);
+    std::printf("\nfirst discharge:  %s\n",
+                life.firstDischargeAh ? (fixedText(*life.firstDischargeAh * 1000, 3) + " mAh").c_str()
+                                      : "-");
+    std::printf("cycles to 90 %%:   %s\n", crossingText(life.to90).c_str());
+    std::printf("cycles to 80 %%:   %s\n", crossingText(life.to80).c_str());
+    std::printf("knee:             %s\n",
+                life.knee ? (cycleText(life.knee->cycle) + " (onset " +
+                             cycleText(life.knee->onset) + ")")
+                                .c_str()
+                          : "-");
+    std::printf("fade per 100:     %s\n", percentText(life.fadePer100, 2).c_str());
+    std::printf("ESR growth:       %s\n", percentText(life.esrGrowth, 1).c_str());
+    std::printf("mean CE:          %s\n", percentText(life.meanCoulombicEfficiency, 2).c_str());
 }
 
 // A cycle asked for that the test does not have draws nothing: say so rather than leave the
@@ -81,6 +112,7 @@ int analyzeCommand(const std::vector<std::string>& args) {
     const analysis::TestAnalysis analysis = analysis::analyzeTest(request.files, request.options);
     reportProblems("analyze", analysis.problems);
     printTable(analysis);
+    printLife(analysis);
     warnAbsentCycles(chosen, analysis);
 
     const std::filesystem::path test(request.files.name);

@@ -81,7 +81,9 @@ constexpr Usage kUsages[] = {
      "      on a grid of MV millivolts (10). NAME.txt may also be a RAW part or the CLK file.\n"},
     {"analyze",
      "  analyze --test NAME.txt [--out DIR] [--cycles C1,C2,...] [--bin-mv MV]\n"
-     "      print the cycle figures as a table and draw NAME-cycles.png (retention and\n"
+     "      print the cycle figures as a table, then the life figures (cycles to 90 and\n"
+     "      80 % of the first discharge, measured or forecast with an interval; the knee\n"
+     "      and its onset; fade per 100 cycles; ESR growth; mean CE), and draw NAME-cycles.png (retention and\n"
      "      efficiencies per cycle) and NAME-dqdv.png (dQ/dV of the cycles C, by default\n"
      "      the first, middle and last).\n"},
     {"service",
