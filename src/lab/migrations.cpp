@@ -183,6 +183,78 @@ const std::vector<Migration>& migrations() {
              // the cycle's; points taken before this column came have none.
              "ALTER TABLE vez.points ADD COLUMN line integer",
          }},
+        {4,
+         "alerts: notify's position, its rules' conditions, the alerts and their deliveries",
+         {
+             "DO $$ BEGIN IF to_regnamespace('vez_notify') IS NULL THEN "
+             "CREATE SCHEMA vez_notify; END IF; END $$",
+             // How far notify has followed vez.events: committed with the alerts it made.
+             R"(CREATE TABLE vez_notify.position (
+                 one        boolean PRIMARY KEY DEFAULT true CHECK (one),
+                 last_event bigint NOT NULL))",
+             // Notify starts at the events there are: what happened before it is history.
+             "INSERT INTO vez_notify.position (last_event) "
+             "SELECT coalesce(max(event_id), 0) FROM vez.events",
+             // What a rule keeps between looks: a link lost since, a silence told, the test
+             // whose end was told (times in seconds since 1970).
+             R"(CREATE TABLE vez_notify.conditions (
+                 rule        text NOT NULL,
+                 workstation text NOT NULL,
+                 channel     smallint NOT NULL,
+                 kind        text NOT NULL,
+                 state       text NOT NULL,
+                 since       double precision NOT NULL,
+                 told        boolean NOT NULL,
+                 told_at     double precision NOT NULL,
+                 analyzer    text NOT NULL,
+                 PRIMARY KEY (rule, workstation, channel, kind)))",
+             // An alert: the message a rule sends, released when its grouping allows.
+             R"(CREATE TABLE vez_notify.alerts (
+                 alert_id   bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                 rule       text NOT NULL,
+                 kind       text NOT NULL,
+                 made_at    timestamptz NOT NULL DEFAULT now(),
+                 release_at timestamptz NOT NULL))",
+             "CREATE INDEX alerts_rule_kind ON vez_notify.alerts (rule, kind, release_at)",
+             R"(CREATE TABLE vez_notify.alert_items (
+                 alert_id    bigint NOT NULL REFERENCES vez_notify.alerts ON DELETE CASCADE,
+                 item        bigint GENERATED ALWAYS AS IDENTITY,
+                 at          text NOT NULL,
+                 kind        text NOT NULL,
+                 event       text NOT NULL,
+                 workstation text NOT NULL,
+                 analyzer    text NOT NULL,
+                 channel     smallint NOT NULL,
+                 test        text NOT NULL,
+                 detail      text NOT NULL,
+                 test_id     bigint,
+                 PRIMARY KEY (alert_id, item)))",
+             // One recipient of an alert: an e-mail address or a webhook, and how it went.
+             R"(CREATE TABLE vez_notify.deliveries (
+                 delivery_id      bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                 alert_id         bigint NOT NULL REFERENCES vez_notify.alerts ON DELETE CASCADE,
+                 via              text NOT NULL CHECK (via IN ('email', 'webhook')),
+                 recipient        text NOT NULL,
+                 style            text NOT NULL DEFAULT '',
+                 state            text NOT NULL DEFAULT 'pending'
+                                  CHECK (state IN ('pending', 'retrying', 'sent', 'failed')),
+                 attempts         integer NOT NULL DEFAULT 0,
+                 first_attempt_at timestamptz,
+                 next_at          timestamptz NOT NULL,
+                 sent_at          timestamptz,
+                 last_reply       text NOT NULL DEFAULT ''))",
+             "CREATE INDEX deliveries_due ON vez_notify.deliveries (next_at) "
+             "WHERE state IN ('pending', 'retrying')",
+             // Each attempt is committed as attempted before it is made: one that a crash cut
+             // short stays so, and the delivery is made again with the same identity.
+             R"(CREATE TABLE vez_notify.attempts (
+                 delivery_id bigint NOT NULL REFERENCES vez_notify.deliveries ON DELETE CASCADE,
+                 attempt     integer NOT NULL,
+                 started_at  timestamptz NOT NULL DEFAULT now(),
+                 outcome     text NOT NULL CHECK (outcome IN ('attempted', 'sent', 'failed')),
+                 reply       text NOT NULL DEFAULT '',
+                 PRIMARY KEY (delivery_id, attempt)))",
+         }},
         {6,
          "remote control: accounts, the program library, requests to workstations, the audit",
          {

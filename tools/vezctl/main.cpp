@@ -9,6 +9,7 @@
 #include "export_command.h"
 #include "ingest_command.h"
 #include "monitor_command.h"
+#include "notify_command.h"
 #include "packet_command.h"
 #include "record_command.h"
 #include "run_command.h"
@@ -124,6 +125,14 @@ constexpr Usage kUsages[] = {
      "      --behind-tls: an HTTPS proxy serves it (its session cookie is Secure). The\n"
      "      password of URL comes as for ingest, never from URL. Ctrl-C or SIGTERM\n"
      "      stops it.\n"},
+    {"notify",
+     "  notify --db URL --rules FILE [--look-ms MS]\n"
+     "      send the lab's alerts by e-mail and webhook as the rules FILE says (README,\n"
+     "      \"Alerts\"): tests ended, links lost, writing blocked, analyzer memory above\n"
+     "      half, workstations silent. Looks at the database every MS (1000), keeps its\n"
+     "      position and deliveries there and retries refusing receivers for up to an\n"
+     "      hour. A rules file that does not read is refused with its line. The password\n"
+     "      of URL comes as for ingest. Ctrl-C or SIGTERM stops it.\n"},
 };
 
 bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
@@ -172,6 +181,7 @@ int main(int argc, char** argv) {
         if (command == "analyze") return vez::ctl::analyzeCommand(args);
         if (command == "ingest") return vez::ctl::ingestCommand(args);
         if (command == "serve") return vez::ctl::serveCommand(args, argv[0]);
+        if (command == "notify") return vez::ctl::notifyCommand(args);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());
         return 2;

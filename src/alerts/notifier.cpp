@@ -1,0 +1,128 @@
+#include "alerts/notifier.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "alerts/notify_store.h"
+#include "alerts/outbox.h"
+#include "alerts/senders.h"
+#include "lab/db_target.h"
+#include "lab/pg.h"
+#include "recording/live_state_file.h"
+
+namespace vez::alerts {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kFirstRetry = std::chrono::milliseconds(1000);
+constexpr auto kLastRetry = std::chrono::milliseconds(30000);
+constexpr int kEventBudget = 2000;
+constexpr int kDeliveryBudget = 50;
+
+bool pause(std::chrono::milliseconds wait, const std::function<bool()>& stop) {
+    const auto until = Clock::now() + wait;
+    while (Clock::now() < until) {
+        if (stop()) return false;
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(50), until - Clock::now()));
+    }
+    return !stop();
+}
+
+// The rules, or nullopt after saying why not.
+std::optional<Rules> loadRules(const std::string& path,
+                               const std::function<void(std::string)>& log) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log(path + ": cannot be read");
+        return std::nullopt;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    RulesProblem problem;
+    auto rules = parseRules(text, problem);
+    if (!rules) log(path + ":" + std::to_string(problem.line) + ": " + problem.reason);
+    return rules;
+}
+
+}  // namespace
+
+int runNotifier(const NotifyOptions& options, const std::function<bool()>& stop, std::FILE* out) {
+    const auto log = [out](const std::string& line) {
+        std::fprintf(out, "%s %s\n", utcNowText().c_str(), line.c_str());
+        std::fflush(out);
+    };
+    if (const auto problem = lab::targetProblem(options.target)) {
+        log(*problem);
+        return 1;
+    }
+    const auto rules = loadRules(options.rulesFile, log);
+    if (!rules) return 1;
+    std::optional<Login> login;
+    if (!rules->smtp.loginFile.empty()) {
+        try {
+            login = readLoginFile(rules->smtp.loginFile);
+        } catch (const std::exception& e) {
+            log(e.what());
+            return 1;
+        }
+    }
+    initialiseCurl();
+    log("rules " + options.rulesFile + ": " + std::to_string(rules->rules.size()) + " rules");
+    std::unique_ptr<lab::Pg> db;
+    auto retry = kFirstRetry;
+    auto nextReport = Clock::now();
+    long long events = 0, items = 0;
+    OutboxResult delivered;
+    bool waitingSaid = false;
+    while (!stop()) {
+        try {
+            if (!db) {
+                db = std::make_unique<lab::Pg>(options.target);
+                if (!notifySchemaReady(*db)) {
+                    if (!waitingSaid)
+                        log("waiting for the ingester to make the schema (version 4)");
+                    waitingSaid = true;
+                    db.reset();
+                    if (!pause(retry, stop)) break;
+                    continue;
+                }
+                log("connected to " + db->describe());
+                retry = kFirstRetry;
+            }
+            FollowResult f;
+            do {
+                f = followOnce(*db, *rules, kEventBudget);
+                events += f.events;
+                items += f.items;
+            } while (f.more && !stop());
+            const OutboxResult o = deliverDue(*db, *rules, login, kDeliveryBudget);
+            delivered.sent += o.sent;
+            delivered.failed += o.failed;
+            delivered.retrying += o.retrying;
+        } catch (const lab::PgError& e) {
+            log("database: " + std::string(e.what()) + "; connecting again");
+            db.reset();
+            if (!pause(retry, stop)) break;
+            retry = std::min<std::chrono::milliseconds>(retry * 2, kLastRetry);
+            continue;
+        }
+        if (Clock::now() >= nextReport) {
+            log("followed " + std::to_string(events) + " events, " + std::to_string(items) +
+                " alert items; deliveries sent " + std::to_string(delivered.sent) + ", retrying " +
+                std::to_string(delivered.retrying) + ", failed " +
+                std::to_string(delivered.failed));
+            events = items = 0;
+            delivered = {};
+            nextReport = Clock::now() + options.report;
+        }
+        if (!pause(options.look, stop)) break;
+    }
+    return 0;
+}
+
+}  // namespace vez::alerts
