@@ -116,8 +116,8 @@ long long alertFor(Pg& db, const Rule& rule, AlertKind kind) {
 void addItem(Pg& db, long long alertId, const AlertItem& item) {
     db.exec(
         "INSERT INTO vez_notify.alert_items (alert_id, at, kind, event, workstation, analyzer, "
-        "channel, test, detail, test_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, (SELECT "
-        "max(test_id) FROM vez.tests WHERE workstation = $5 AND result_file = $8))",
+        "channel, test, detail, text, test_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
+        "(SELECT max(test_id) FROM vez.tests WHERE workstation = $5 AND result_file = $8))",
         Params()
             .integer(alertId)
             .text(item.at)
@@ -127,7 +127,8 @@ void addItem(Pg& db, long long alertId, const AlertItem& item) {
             .text(item.analyzer)
             .integer(item.channel)
             .text(item.test)
-            .text(item.detail));
+            .text(item.detail)
+            .text(itemText(item)));
 }
 
 }  // namespace

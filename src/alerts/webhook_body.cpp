@@ -33,7 +33,7 @@ std::string webhookBody(const Alert& alert, const BodyStyle& style, const std::s
     using nlohmann::json;
     json body;
     if (style.textField) {
-        body[style.textField] = alertSubject(alert) + "\n" + alertText(alert, dashboard);
+        body[style.textField] = alertText(alert, dashboard);
     } else {
         json events = json::array();
         for (const AlertItem& item : alert.items) {

@@ -227,6 +227,7 @@ const std::vector<Migration>& migrations() {
                  channel     smallint NOT NULL,
                  test        text NOT NULL,
                  detail      text NOT NULL,
+                 text        text NOT NULL,
                  test_id     bigint,
                  PRIMARY KEY (alert_id, item)))",
              // One recipient of an alert: an e-mail address or a webhook, and how it went.

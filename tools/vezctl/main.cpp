@@ -56,7 +56,7 @@ constexpr Usage kUsages[] = {
      "      window does.\n"},
     {"record",
      "  record --dir DIR [--port P] [--start N=NAME.txt[,N=NAME.txt...]]\n"
-     "         [--drain N=OLD.txt[,N=OLD.txt...]]\n"
+     "         [--drain N=OLD.txt[,N=OLD.txt...]] [--allow-remote]\n"
      "      run the workstation without a window from DIR/Settings.bin: connect to the\n"
      "      analyzer it names (port P, 5003 by default; reconnecting for as long as it\n"
      "      runs), record every channel that has a result file, save the settings as the\n"
@@ -66,7 +66,10 @@ constexpr Usage kUsages[] = {
      "      exits 0; the analyzer keeps what was not yet recorded. It holds DIR/vez.lock\n"
      "      while it runs: a second recorder or a window on DIR is refused. --drain first\n"
      "      takes the records the analyzer holds of channel N, which has no result file,\n"
-     "      into OLD.txt's files (stopping a test it still runs) instead of letting them go.\n"},
+     "      into OLD.txt's files (stopping a test it still runs) instead of letting them go.\n"
+     "      --allow-remote takes the lab's requests that the ingester puts in DIR/Inbox,\n"
+     "      by the operator's rules, each at most once (DIR/Requests.txt); without it\n"
+     "      they are refused.\n"},
     {"settings",
      "  settings --dir DIR [--host H] [--manual] [--prg FILE [--channel N]] [--access-code]\n"
      "      prepare DIR/Settings.bin for the workstation (or change the one there): the\n"
