@@ -256,6 +256,55 @@ const std::vector<Migration>& migrations() {
                  reply       text NOT NULL DEFAULT '',
                  PRIMARY KEY (delivery_id, attempt)))",
          }},
+        {5,
+         "the cell registry: cells, their families and the tests linked to a cell by hand",
+         {
+             "DO $$ BEGIN IF to_regnamespace('vez') IS NULL THEN CREATE SCHEMA vez; END IF; END $$",
+             // A family is a model of cell; a cell may name one, or carry its own maker and
+             // chemistry, or both (its own values come first).
+             R"(CREATE TABLE vez.cell_families (
+                 family              text PRIMARY KEY,
+                 maker               text,
+                 chemistry           text,
+                 nominal_capacity_ah double precision CHECK (nominal_capacity_ah > 0),
+                 notes               text NOT NULL DEFAULT ''))",
+             R"(CREATE TABLE vez.cells (
+                 cell_id             bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+                 ident               text NOT NULL UNIQUE CHECK (ident <> '' AND ident = btrim(ident)),
+                 family              text REFERENCES vez.cell_families ON UPDATE CASCADE,
+                 maker               text,
+                 chemistry           text,
+                 nominal_capacity_ah double precision CHECK (nominal_capacity_ah > 0),
+                 batch               text,
+                 received_on         date,
+                 notes               text NOT NULL DEFAULT '',
+                 added_at            timestamptz NOT NULL DEFAULT now()))",
+             "CREATE INDEX cells_batch ON vez.cells (batch)",
+             // What `vezctl cells link` says of a test, over what its object's name says.
+             R"(CREATE TABLE vez.test_cells (
+                 test_id   bigint PRIMARY KEY REFERENCES vez.tests ON DELETE CASCADE,
+                 cell_id   bigint NOT NULL REFERENCES vez.cells ON DELETE CASCADE,
+                 linked_at timestamptz NOT NULL DEFAULT now()))",
+             "CREATE INDEX test_cells_cell ON vez.test_cells (cell_id)",
+             // Every test of a known cell: linked by hand, or its object's name is the cell's
+             // identifier or begins with it and a blank (the longest such identifier wins).
+             R"(CREATE VIEW vez.cell_tests AS
+                 SELECT t.test_id, c.cell_id, c.ident, l.test_id IS NOT NULL AS linked
+                 FROM vez.tests t
+                 LEFT JOIN vez.test_cells l ON l.test_id = t.test_id
+                 JOIN LATERAL (
+                     SELECT c.cell_id, c.ident FROM vez.cells c
+                     WHERE c.cell_id = l.cell_id OR (l.test_id IS NULL AND (
+                         t.object_name = c.ident OR
+                         left(t.object_name, length(c.ident) + 1) = c.ident || ' '))
+                     ORDER BY length(c.ident) DESC LIMIT 1) c ON true)",
+             // The registry's role (README) writes these and reads the tests, nothing else.
+             R"(DO $$ BEGIN IF to_regrole('vez_registry') IS NOT NULL THEN
+                 GRANT SELECT, INSERT, UPDATE, DELETE
+                     ON vez.cells, vez.cell_families, vez.test_cells TO vez_registry;
+                 GRANT SELECT ON vez.tests, vez.cell_tests TO vez_registry;
+                 END IF; END $$)",
+         }},
         {6,
          "remote control: accounts, the program library, requests to workstations, the audit",
          {

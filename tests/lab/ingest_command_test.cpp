@@ -187,9 +187,11 @@ TEST_F(IngestCommand, TheRolesOfTheReadmeIngestAndReadAndNoMore) {
     ASSERT_EQ(database, "lab");
     pg->exec("postgres", "ALTER ROLE vez_ingest PASSWORD 'ingest-pw'");
     pg->exec("postgres", "ALTER ROLE vez_reader PASSWORD 'reader-pw'");
+    pg->exec("postgres", "ALTER ROLE vez_registry PASSWORD 'registry-pw'");
     std::ofstream(pg->passFile(), std::ios::app)
         << "127.0.0.1:" << pg->port() << ":*:vez_ingest:ingest-pw\n"
-        << "127.0.0.1:" << pg->port() << ":*:vez_reader:reader-pw\n";
+        << "127.0.0.1:" << pg->port() << ":*:vez_reader:reader-pw\n"
+        << "127.0.0.1:" << pg->port() << ":*:vez_registry:registry-pw\n";
 
     chooseAndStart();
     feedCycle(1, 5);
@@ -215,6 +217,19 @@ TEST_F(IngestCommand, TheRolesOfTheReadmeIngestAndReadAndNoMore) {
     EXPECT_FALSE(as("vez_ingest", "CREATE TABLE public.mine (x int)"));
     EXPECT_FALSE(as("vez_ingest", "CREATE SCHEMA elsewhere"));
     EXPECT_TRUE(as("vez_ingest", "SELECT count(*) FROM vez_ingest.files"));
+    // The registry's keeper writes the registry, links tests and reads them; nothing more.
+    EXPECT_TRUE(as("vez_registry", "INSERT INTO vez.cells (ident) VALUES ('A-1')"));
+    EXPECT_TRUE(as("vez_registry", "INSERT INTO vez.cell_families (family) VALUES ('F')"));
+    EXPECT_TRUE(as("vez_registry", "UPDATE vez.cells SET family = 'F'"));
+    EXPECT_TRUE(as("vez_registry", "INSERT INTO vez.test_cells (test_id, cell_id) SELECT "
+                                   "test_id, (SELECT cell_id FROM vez.cells) FROM vez.tests"));
+    EXPECT_TRUE(as("vez_registry", "SELECT * FROM vez.cell_tests"));
+    EXPECT_FALSE(as("vez_registry", "UPDATE vez.tests SET object_name = 'A-1'"));
+    EXPECT_FALSE(as("vez_registry", "DELETE FROM vez.points"));
+    EXPECT_FALSE(as("vez_registry", "SELECT * FROM vez_ingest.files"));
+    EXPECT_FALSE(as("vez_registry", "CREATE TABLE vez.mine (x int)"));
+    EXPECT_TRUE(as("vez_reader", "SELECT * FROM vez.cells, vez.cell_tests"));
+    EXPECT_FALSE(as("vez_reader", "INSERT INTO vez.cells (ident) VALUES ('B-1')"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyze_command.h"
+#include "cells_command.h"
 #include "export_command.h"
 #include "ingest_command.h"
 #include "monitor_command.h"
@@ -87,6 +88,19 @@ constexpr Usage kUsages[] = {
      "  analyze --test NAME.txt [--out DIR] [--cycles C1,C2,...] [--bin-mv MV]\n"
      "      print the cycle figures as a table, then the life figures (cycles to 90 and\n"
      "      80 % of the first discharge, measured or forecast with an interval; the knee\n"
+    {"cells",
+     "  cells import FILE.csv --db URL\n"
+     "  cells add --db URL --ident ID [--family F] [--maker M] [--chemistry C]\n"
+     "        [--capacity-ah Q] [--batch B] [--received YYYY-MM-DD] [--notes TEXT]\n"
+     "  cells show --db URL --ident ID\n"
+     "  cells list --db URL [--batch B]\n"
+     "  cells link --db URL --test N --cell ID\n"
+     "      the lab's cell registry (the vez_registry role): import adds or changes the\n"
+     "      cells of a CSV file whose header names its columns (ident, family, maker,\n"
+     "      chemistry, nominal_capacity_ah, batch, received_on, notes; ident needed), all\n"
+     "      or none; add adds one; show prints a cell and its tests; list the cells (of\n"
+     "      batch B). A test is a cell's when its object's name is the cell's ident or\n"
+     "      begins with it and a blank; link makes test N cell ID's whatever its name.\n"},
      "      and its onset; fade per 100 cycles; ESR growth; mean CE), and draw NAME-cycles.png (retention and\n"
      "      efficiencies per cycle) and NAME-dqdv.png (dQ/dV of the cycles C, by default\n"
      "      the first, middle and last).\n"},
@@ -179,6 +193,7 @@ int main(int argc, char** argv) {
         if (command == "stop") return vez::ctl::stopCommand(args);
         if (command == "record") return vez::ctl::recordCommand(args);
         if (command == "settings") return vez::ctl::settingsCommand(args);
+        if (command == "cells") return vez::ctl::cellsCommand(args);
         if (command == "service") return vez::ctl::serviceCommand(args);
         if (command == "export") return vez::ctl::exportCommand(args);
         if (command == "analyze") return vez::ctl::analyzeCommand(args);
