@@ -61,11 +61,16 @@ public:
     // True when the request is decided (journaled), so its file may go.
     bool handle(const RemoteRequest& r) {
         if (r.action == RequestAction::Stop) return stop(r);
-        // The analyzer's state decides; an unknown one waits, and so does a second start.
+        // The analyzer's state decides; an unknown one waits, and so does a second start while
+        // the first is in the air, the operator's included.
         if (!station_.device.linkUp || station_.device.deviceType == 0 ||
-            !control_.pending.empty()) {
+            !control_.pending.empty() || station_.requests.programRepeats > 0) {
             return false;
         }
+        if (station_.device.recordsWaiting > 0 && control_.waited[r.id]++ < kRecordsWaitTicks) {
+            return false;
+        }
+        control_.waited.erase(r.id);
         if (auto refusal = prepareRemoteStart(station_, r, control_.allowed)) {
             return journal(r.id, JournalStep::Refused, *refusal);
         }

@@ -19,6 +19,9 @@ namespace vez::control {
 // Ticks with the channel idle and no program packet left to send before a start counts as not
 // taken by the analyzer.
 inline constexpr int kStartConfirmTicks = 3;
+// Ticks a start waits for the analyzer's memory to empty before it is refused: with tests
+// running, records wait there for a moment at every stored point.
+inline constexpr int kRecordsWaitTicks = 10;
 
 struct RemoteControl {
     bool allowed = false;  // off until the workstation allows it
@@ -30,6 +33,7 @@ struct RemoteControl {
         int quietTicks = 0;
     };
     std::vector<Pending> pending;  // accepted starts without an outcome
+    std::map<long long, int> waited;  // ticks a start has waited for records to be taken
 };
 
 struct RemoteOutcome {

@@ -70,7 +70,7 @@ std::optional<std::map<std::string, TestScope>> runningTests(const std::string& 
 }
 
 WorkstationIngest::WorkstationIngest(std::string dir, Log log)
-    : dir_(std::move(dir)), log_(std::move(log)) {}
+    : dir_(std::move(dir)), log_(std::move(log)), requests_(dir_, log_) {}
 
 void WorkstationIngest::forget() {
     loaded_ = false;
@@ -285,6 +285,8 @@ PassResult WorkstationIngest::pass(Pg& db, long long budget) {
     PassResult result;
     // The live state first: the events take the analyzer's name from it.
     if (loaded_) publishState(db);
+    // The way back: requests addressed by the name the state was published under.
+    if (loaded_) requests_.pass(db, name_);
     // The log before the checkpoint: see the header.
     result.bytes += readEvents(db, budget, result);
     if (!loaded_) return result;

@@ -15,6 +15,7 @@
 
 #include "lab/file_lines.h"
 #include "lab/pg.h"
+#include "lab/request_handoff.h"
 #include "lab/test_ingest.h"
 
 namespace vez::lab {
@@ -70,6 +71,7 @@ private:
     bool checkpointSaid_ = false;
     bool settingsSaid_ = false;
     std::optional<double> lastLag_;
+    RequestHandoff requests_;
 };
 
 }  // namespace vez::lab

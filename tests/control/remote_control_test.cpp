@@ -176,5 +176,29 @@ TEST_F(RemoteControlTest, ARequestThatDoesNotReadIsRefused) {
     EXPECT_EQ(outcomes[0].detail, "the request does not read");
 }
 
+// Records wait in the analyzer for a moment at every stored point while tests run: a start waits
+// for them to be taken, and is refused by the operator's rule only when they stay.
+TEST_F(RemoteControlTest, AStartWaitsAMomentForTheAnalyzersMemoryToEmpty) {
+    station.device.recordsWaiting = 3;
+    deliver(start(7, 3));
+    deliver(start(8, 4, "other.txt"));
+    EXPECT_TRUE(tick().empty());
+    station.device.recordsWaiting = 0;
+    tick();
+    EXPECT_EQ(station.programSet.selected, 2);
+    EXPECT_EQ(station.requests.programRepeats, kProgramRepeats);
+
+    analyzerStarts(3);
+    station.device.recordsWaiting = 3;
+    std::vector<control::RemoteOutcome> outcomes;
+    for (int k = 0; k <= control::kRecordsWaitTicks + 1; ++k) {
+        for (const auto& o : tick()) outcomes.push_back(o);
+    }
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].detail, "started on channel 3");
+    EXPECT_EQ(outcomes[1].id, 8);
+    EXPECT_NE(outcomes[1].detail.find("no records waiting"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vez::testing

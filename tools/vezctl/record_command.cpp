@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analyzer_session.h"
+#include "control/remote_control.h"
 #include "core/number_text.h"
 #include "core/settings_file.h"
 #include "host_address.h"
@@ -86,6 +87,7 @@ struct Recorder {
     Station station;
     PosixTcpChannel analyzer;
     LinkWatch link;
+    control::RemoteControl remote;
     int seconds = 0;
 
     bool runUntil(std::int64_t limitMs, const std::function<bool()>& done) {
@@ -95,6 +97,11 @@ struct Recorder {
     void everySecond() {
         link.check(station);
         settingsSaveTick(station);
+        for (const control::RemoteOutcome& o : control::remoteControlTick(station, remote)) {
+            std::printf("request %lld %s: %s\n", o.id,
+                        o.step == control::JournalStep::Done ? "done" : "refused",
+                        o.detail.c_str());
+        }
         liveStateTick(station);
         if (++seconds % kFlushSeconds == 0) {
             periodicFlushTick(station);
@@ -122,7 +129,7 @@ struct Recorder {
 }  // namespace
 
 int recordCommand(const std::vector<std::string>& args) {
-    const Options opt(args, {"--dir", "--port", "--start", "--drain"}, {});
+    const Options opt(args, {"--dir", "--port", "--start", "--drain"}, {"--allow-remote"});
     const std::string dir = opt.required("--dir");
     const std::vector<Start> starts = parseStarts("--start", opt.text("--start"));
     const std::vector<Start> drains = parseStarts("--drain", opt.text("--drain"));
@@ -138,6 +145,7 @@ int recordCommand(const std::vector<std::string>& args) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     auto recorder = std::make_unique<Recorder>();
     Station& station = recorder->station;
+    recorder->remote.allowed = opt.has("--allow-remote");
     startWorkstation(station, dir);
     printMessages(station);
     if (opt.has("--port")) {
