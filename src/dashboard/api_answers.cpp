@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "lab/alert_list.h"
 #include "lab/chart_points.h"
 #include "lab/stored_test.h"
 
@@ -94,6 +95,9 @@ HttpResponse ApiAnswers::answer(const ApiCall& call) {
                     return curves ? jsonAnswer(*curves) : jsonError(404, "нет точек этого цикла");
                 } else if constexpr (std::is_same_v<C, CsvCall>) {
                     return csv(c);
+                } else if constexpr (std::is_same_v<C, AlertsCall>) {
+                    return jsonAnswer(
+                        withDb([&](lab::Pg& db) { return lab::alertList(db, c.limit); }));
                 } else {
                     return jsonAnswer(
                         withDb([&](lab::Pg& db) { return lab::labEvents(db, c.page); }));

@@ -93,6 +93,9 @@ std::optional<ApiCall> parseApiCall(const Target& t) {
         page.before = integer(t, "before", 0, 1, std::numeric_limits<std::int64_t>::max());
         return EventsCall{page};
     }
+    if (t.path == "/api/alerts") {
+        return AlertsCall{static_cast<int>(integer(t, "limit", 200, 1, 1000))};
+    }
     const auto test = testPath(t.path);
     if (!test) return std::nullopt;
     const auto [id, rest] = *test;

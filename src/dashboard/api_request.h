@@ -46,9 +46,12 @@ struct CsvCall {
 struct EventsCall {
     lab::EventPage page;
 };
+struct AlertsCall {
+    int limit = 200;
+};
 
 using ApiCall = std::variant<OverviewCall, TestsCall, TestCall, PointsCall, CyclesCall, DqdvCall,
-                             CsvCall, EventsCall>;
+                             CsvCall, EventsCall, AlertsCall>;
 
 // nullopt for an address the API does not have; throws BadRequest for a parameter it refuses.
 std::optional<ApiCall> parseApiCall(const Target& target);

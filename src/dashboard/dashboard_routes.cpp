@@ -122,6 +122,7 @@ HttpResponse DashboardRoutes::route(const HttpRequest& request, const Target& ta
     if (path == "/") return web_.page("index.html");
     if (path == "/tests") return web_.page("tests.html");
     if (path == "/events") return web_.page("events.html");
+    if (path == "/alerts") return web_.page("alerts.html");
     if (testPage(path)) return web_.page("test.html");
     return notFound(false);
 }
