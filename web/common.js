@@ -191,9 +191,74 @@ const VEZ = (() => {
     if (document.body.dataset.ready !== '1') document.body.dataset.ready = '1';
   }
 
+  // Who is logged in: {control, account, role, csrf}, asked for once per page.
+  let sessionAnswer = null;
+  function session() {
+    if (!sessionAnswer) {
+      sessionAnswer = getJson('/api/session').catch(() => ({ control: false, account: null, role: 'viewer' }));
+    }
+    return sessionAnswer;
+  }
+
+  const ROLE_RANK = { viewer: 0, operator: 1, admin: 2 };
+  const ROLE_TEXT = { viewer: 'наблюдатель', operator: 'оператор', admin: 'администратор' };
+  // Whether the session's account has at least `role`; the server checks again.
+  function may(s, role) {
+    return Boolean(s && s.account) && (ROLE_RANK[s.role] || 0) >= ROLE_RANK[role];
+  }
+
+  // A change: the body out with the session's CSRF token; the answer's JSON, or an ApiError with
+  // the server's reason.
+  async function send(url, body, contentType = 'application/json') {
+    const s = await session();
+    let response;
+    let answer = null;
+    try {
+      response = await fetch(url, {
+        method: 'POST',
+        credentials: 'same-origin',
+        headers: { 'Content-Type': contentType, Accept: 'application/json', 'X-CSRF-Token': s.csrf || '' },
+        body,
+      });
+      answer = await response.json().catch(() => null);
+    } catch (err) {
+      throw new ApiError(0, 'нет связи с сервером');
+    }
+    if (!response.ok) {
+      const message = answer && typeof answer.error === 'string' ? answer.error : 'ошибка сервера ' + response.status;
+      throw new ApiError(response.status, message);
+    }
+    return answer;
+  }
+
+  // With remote control on: the program library for everyone, the audit for admins, who is
+  // logged in and the way out.
+  async function controlNav() {
+    const nav = document.querySelector('.nav');
+    if (!nav || document.body.dataset.page === 'login') return;
+    const s = await session();
+    if (!s.control) return;
+    const link = (href, text) =>
+      el('a', { href, 'aria-current': location.pathname === href ? 'page' : null }, text);
+    nav.append(link('/programs', 'Программы'));
+    if (may(s, 'admin')) nav.append(link('/audit', 'Журнал'));
+    if (!s.account) return;
+    const out = el('button', { type: 'button', className: 'logout' }, 'Выйти');
+    out.addEventListener('click', async () => {
+      try {
+        await send('/logout', '{}');
+      } finally {
+        location.assign('/login');
+      }
+    });
+    nav.after(el('span', { className: 'account', 'data-role': s.role },
+      s.account + ' (' + (ROLE_TEXT[s.role] || s.role) + ')', out));
+  }
+  document.addEventListener('DOMContentLoaded', controlNav);
+
   return {
     ApiError, el, setText, toggleClass, getJson, isNum, parseTime, clock, dateTime, testTime,
     decimalsFor, axisNumbers, legendValue, legendSignificant, EVENT_TEXT, endReason, channelsText,
-    eventRow, markReady,
+    eventRow, markReady, session, may, send,
   };
 })();

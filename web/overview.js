@@ -93,6 +93,7 @@
       t.object.removeAttribute('href');
     }
     if (t.object.title !== name) t.object.title = name;
+    VEZ_CONTROL.update(t, ch, card, unknown);
   }
 
   function updateCard(c, a) {

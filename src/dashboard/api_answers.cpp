@@ -14,14 +14,6 @@ using nlohmann::json;
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 
-HttpResponse jsonAnswer(const json& body) {
-    HttpResponse r;
-    r.contentType = kJson;
-    // Every text in it is valid UTF-8 already; a byte that is not would be replaced, not thrown.
-    r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
-    return r;
-}
-
 // Content-Disposition of a download: a plain ASCII name for every client, the test's own name
 // (percent-encoded UTF-8) for those that take it.
 std::string attachment(const std::string& name, long long testId, const char* suffix) {
@@ -52,22 +44,23 @@ private:
 
 }  // namespace
 
+HttpResponse jsonAnswer(const json& body) {
+    HttpResponse r;
+    r.contentType = kJson;
+    // Every text in it is valid UTF-8 already; a byte that is not would be replaced, not thrown.
+    r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    return r;
+}
+
 HttpResponse jsonError(int status, const std::string& text) {
     HttpResponse r = jsonAnswer(json{{"error", text}});
     r.status = status;
     return r;
 }
 
-// A query on a leased connection; a connection that failed is not leased again.
 template <class Query>
 auto ApiAnswers::withDb(Query&& query) {
-    DbPool::Lease db = pool_.take();
-    try {
-        return query(*db);
-    } catch (const lab::PgError& e) {
-        if (e.connectionLost()) db.broken();
-        throw;
-    }
+    return pool_.run(std::forward<Query>(query));
 }
 
 HttpResponse ApiAnswers::answer(const ApiCall& call) {

@@ -3,6 +3,8 @@
 // connections. A parameter the database cannot take never gets this far (api_request.h); what
 // fails here is the database, told as such.
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 
 namespace vez::dashboard {
 
+HttpResponse jsonAnswer(const nlohmann::json& body);
 // An error answer as the pages read it: {"error": text}.
 HttpResponse jsonError(int status, const std::string& text);
 

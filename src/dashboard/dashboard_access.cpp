@@ -15,7 +15,8 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(from, s.find_last_not_of(" \t\r\n") + 1 - from);
 }
 
-// Compares in a time that does not tell how much of the token was right.
+}  // namespace
+
 bool sameSecret(std::string_view a, std::string_view b) {
     unsigned char diff = a.size() == b.size() ? 0 : 1;
     for (std::size_t k = 0; k < a.size(); ++k) {
@@ -23,8 +24,6 @@ bool sameSecret(std::string_view a, std::string_view b) {
     }
     return diff == 0;
 }
-
-}  // namespace
 
 std::string readTokenFile(const std::string& path) {
     struct stat st {};
@@ -80,16 +79,21 @@ std::optional<std::string_view> cookieValue(std::string_view header, std::string
     return std::nullopt;
 }
 
-bool DashboardAccess::allows(std::string_view cookieHeader, std::string_view authorization,
-                             Clock::time_point now) {
-    if (!token_) return true;
+std::optional<Caller> DashboardAccess::caller(std::string_view cookieHeader,
+                                              std::string_view authorization,
+                                              Clock::time_point now) {
+    if (open()) return Caller{};
     constexpr std::string_view kBearer = "Bearer ";
-    if (authorization.substr(0, kBearer.size()) == kBearer &&
+    if (token_ && authorization.substr(0, kBearer.size()) == kBearer &&
         sameSecret(*token_, trimmed(authorization.substr(kBearer.size())))) {
-        return true;
+        return Caller{};
     }
     const auto cookie = cookieValue(cookieHeader, kSessionCookie);
-    return cookie && sessions_.valid(std::string(*cookie), now);
+    if (!cookie) return std::nullopt;
+    const std::string id(*cookie);
+    const auto session = sessions_.find(id, now);
+    if (!session) return std::nullopt;
+    return Caller{id, session->owner, session->csrf};
 }
 
 LoginResult DashboardAccess::login(std::string_view offered, const std::string& address,
@@ -108,6 +112,32 @@ LoginResult DashboardAccess::login(std::string_view offered, const std::string& 
     throttle_.succeeded(address);
     r.outcome = LoginResult::Outcome::Opened;
     r.session = sessions_.open(now);
+    return r;
+}
+
+LoginResult DashboardAccess::loginAccount(const std::string& name, const std::string& address,
+                                          Clock::time_point now,
+                                          const std::function<std::optional<lab::Role>()>& check) {
+    LoginResult r;
+    if (!accounts_) return r;
+    const auto byAddress = throttle_.wait(address, now);
+    const auto byName = accountThrottle_.wait(name, now);
+    if (byAddress || byName) {
+        r.outcome = LoginResult::Outcome::Throttled;
+        r.wait = std::max(byAddress.value_or(std::chrono::seconds(0)),
+                          byName.value_or(std::chrono::seconds(0)));
+        return r;
+    }
+    const auto role = check();
+    if (!role) {
+        throttle_.failed(address, now);
+        accountThrottle_.failed(name, now);
+        return r;
+    }
+    throttle_.succeeded(address);
+    accountThrottle_.succeeded(name);
+    r.outcome = LoginResult::Outcome::Opened;
+    r.session = sessions_.open(now, SessionOwner{name, *role});
     return r;
 }
 

@@ -68,11 +68,17 @@ std::optional<std::string> formField(const std::string& body, std::string_view n
 DashboardRoutes::DashboardRoutes(const DashboardOptions& o, HttpLog log)
     : behindTls_(o.behindTls),
       hosts_(o.host, o.hostNames),
-      access_(o.token, o.sessionLife),
+      access_(o.token, o.sessionLife, o.control),
       web_(o.webDir),
       pool_(o.target, o.connections),
-      api_(pool_, std::move(log)) {
-    if (!o.token && !isLoopback(o.host)) {
+      api_(pool_, log),
+      control_(pool_, access_, o.checkProgram, log) {
+    if (o.control && !isLoopback(o.host)) {
+        throw std::invalid_argument(
+            "--control serves the loopback only: passwords and cookies go beyond this machine "
+            "through a TLS proxy (--behind-tls)");
+    }
+    if (!o.token && !o.control && !isLoopback(o.host)) {
         throw std::invalid_argument("serving on " + o.host +
                                     ", beyond this machine, needs --token-file");
     }
@@ -100,16 +106,17 @@ HttpResponse DashboardRoutes::route(const HttpRequest& request, const Target& ta
     const bool get = request.method == "GET" || request.method == "HEAD";
     if (path == "/login") {
         if (request.method == "POST") return login(request);
-        return get ? web_.page("login.html") : notFound(api);
+        if (!get) return notFound(api);
+        return web_.page(access_.accounts() ? "login_account.html" : "login.html");
     }
     if (startsWith(path, "/static/")) {
         const auto file = get ? web_.asset(path.substr(8)) : std::nullopt;
         return file ? *file : notFound(api);
     }
-    if (!access_.allows(request.header("Cookie").value_or(""),
-                        request.header("Authorization").value_or(""), Clock::now())) {
-        return api ? jsonError(401, "нужен ключ доступа") : redirect("/login");
-    }
+    const auto caller = access_.caller(request.header("Cookie").value_or(""),
+                                       request.header("Authorization").value_or(""), Clock::now());
+    if (!caller) return api ? jsonError(401, "нужен ключ доступа") : redirect("/login");
+    if (auto answer = control_.handle(request, target, *caller)) return std::move(*answer);
     if (!get) return notFound(api);
     if (api) {
         try {
@@ -124,12 +131,27 @@ HttpResponse DashboardRoutes::route(const HttpRequest& request, const Target& ta
     if (path == "/events") return web_.page("events.html");
     if (path == "/alerts") return web_.page("alerts.html");
     if (testPage(path)) return web_.page("test.html");
+    if (access_.accounts() && path == "/programs") return web_.page("programs.html");
+    if (access_.accounts() && path == "/audit") return web_.page("audit.html");
     return notFound(false);
 }
 
 HttpResponse DashboardRoutes::login(const HttpRequest& request) {
+    if (!access_.accounts()) {
+        return loginAnswer(access_.login(formField(request.body, "token").value_or(""),
+                                         request.peer, Clock::now()));
+    }
     const LoginResult result =
-        access_.login(formField(request.body, "token").value_or(""), request.peer, Clock::now());
+        control_.login(request, formField(request.body, "name").value_or(""),
+                       formField(request.body, "password").value_or(""));
+    // A session id planted in the browser before the login is never the one that carries it.
+    if (const auto old = cookieValue(request.header("Cookie").value_or(""), kSessionCookie)) {
+        access_.logout(std::string(*old));
+    }
+    return loginAnswer(result);
+}
+
+HttpResponse DashboardRoutes::loginAnswer(const LoginResult& result) {
     switch (result.outcome) {
         case LoginResult::Outcome::Opened: {
             HttpResponse r = redirect("/");

@@ -1,6 +1,7 @@
 #pragma once
 // The dashboard's answer to each request: the name it was asked under, who asks, then the
-// login form, the pages and their files, and the read-only API. Nothing here writes.
+// login form, the pages and their files, the read-only API, and with remote control on, what
+// accounts may change (control_routes.h).
 
 #include <chrono>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dashboard/api_answers.h"
+#include "dashboard/control_routes.h"
 #include "dashboard/dashboard_access.h"
 #include "dashboard/db_pool.h"
 #include "dashboard/host_names.h"
@@ -27,6 +29,9 @@ struct DashboardOptions {
     std::string webDir;
     int connections = 8;
     std::chrono::seconds sessionLife{12 * 3600};
+    // Remote control: people log in by accounts, which may change what their roles allow.
+    bool control = false;
+    ProgramChecker checkProgram;
 };
 
 class DashboardRoutes {
@@ -39,6 +44,7 @@ public:
 private:
     HttpResponse route(const HttpRequest& request, const Target& target, bool api);
     HttpResponse login(const HttpRequest& request);
+    HttpResponse loginAnswer(const LoginResult& result);
 
     bool behindTls_;
     HostNames hosts_;
@@ -46,6 +52,7 @@ private:
     WebFiles web_;
     DbPool pool_;
     ApiAnswers api_;
+    ControlRoutes control_;
 };
 
 }  // namespace vez::dashboard

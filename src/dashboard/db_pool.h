@@ -34,6 +34,17 @@ public:
 
     // Waits while every connection is taken; throws lab::PgError when none can be made.
     Lease take();
+    // A query on a leased connection; a connection that failed is not leased again.
+    template <class Query>
+    auto run(Query&& query) {
+        Lease db = take();
+        try {
+            return query(*db);
+        } catch (const lab::PgError& e) {
+            if (e.connectionLost()) db.broken();
+            throw;
+        }
+    }
 
 private:
     void giveBack(std::unique_ptr<lab::Pg> db);

@@ -8,7 +8,7 @@
 
 namespace vez::dashboard {
 
-std::string Sessions::open(Clock::time_point now) {
+std::string randomSecret() {
     std::array<unsigned char, 32> bits{};
     if (::getrandom(bits.data(), bits.size(), 0) != static_cast<ssize_t>(bits.size())) {
         throw std::runtime_error("no random bytes for a session id");
@@ -16,25 +16,37 @@ std::string Sessions::open(Clock::time_point now) {
     static const char* const hex = "0123456789abcdef";
     std::string id;
     for (const unsigned char b : bits) id += {hex[b >> 4], hex[b & 15]};
-    const std::lock_guard lock(mutex_);
-    std::erase_if(expires_, [now](const auto& s) { return s.second <= now; });
-    if (expires_.size() >= most_) {
-        // Full of live sessions: the one that would end first goes.
-        expires_.erase(
-            std::min_element(expires_.begin(), expires_.end(),
-                             [](const auto& a, const auto& b) { return a.second < b.second; }));
-    }
-    expires_[id] = now + life_;
     return id;
 }
 
-bool Sessions::valid(const std::string& id, Clock::time_point now) {
+std::string Sessions::open(Clock::time_point now, SessionOwner owner) {
+    std::string id = randomSecret();
+    Session session{std::move(owner), randomSecret(), now + life_};
     const std::lock_guard lock(mutex_);
-    const auto it = expires_.find(id);
-    if (it == expires_.end()) return false;
-    if (it->second > now) return true;
-    expires_.erase(it);
-    return false;
+    std::erase_if(sessions_, [now](const auto& s) { return s.second.expires <= now; });
+    if (sessions_.size() >= most_) {
+        // Full of live sessions: the one that would end first goes.
+        sessions_.erase(std::min_element(sessions_.begin(), sessions_.end(),
+                                         [](const auto& a, const auto& b) {
+                                             return a.second.expires < b.second.expires;
+                                         }));
+    }
+    sessions_[id] = std::move(session);
+    return id;
+}
+
+std::optional<Session> Sessions::find(const std::string& id, Clock::time_point now) {
+    const std::lock_guard lock(mutex_);
+    const auto it = sessions_.find(id);
+    if (it == sessions_.end()) return std::nullopt;
+    if (it->second.expires > now) return it->second;
+    sessions_.erase(it);
+    return std::nullopt;
+}
+
+void Sessions::close(const std::string& id) {
+    const std::lock_guard lock(mutex_);
+    sessions_.erase(id);
 }
 
 std::optional<std::chrono::seconds> LoginThrottle::wait(const std::string& address,

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "dashboard/api_request.h"
+#include "dashboard/control_routes.h"
+#include "dashboard/dashboard_access.h"
+#include "dashboard/password_hash.h"
 #include "dashboard/host_names.h"
 #include "dashboard/request_target.h"
 #include "dashboard/sessions.h"
@@ -143,6 +146,83 @@ TEST(LoginThrottle, FailuresCloseTheAddressForLongerEachTime) {
     throttle.succeeded("10.0.0.1");
     throttle.failed("10.0.0.1", now);
     EXPECT_FALSE(throttle.wait("10.0.0.1", now)) << "a success forgets the failures";
+}
+
+TEST(Sessions, EachCarriesItsOwnerAndACsrfTokenOfItsOwnUntilItEndsOrIsClosed) {
+    Sessions sessions(std::chrono::seconds(60));
+    const Clock::time_point t0{};
+    const std::string a = sessions.open(t0, SessionOwner{"oleg", lab::Role::Operator});
+    const std::string b = sessions.open(t0, SessionOwner{"oleg", lab::Role::Operator});
+    const auto sa = sessions.find(a, t0), sb = sessions.find(b, t0);
+    ASSERT_TRUE(sa && sb);
+    EXPECT_EQ(sa->owner.account, "oleg");
+    EXPECT_EQ(sa->owner.role, lab::Role::Operator);
+    EXPECT_EQ(sa->csrf.size(), 64u);
+    EXPECT_NE(sa->csrf, sb->csrf) << "one login's token is no good in another";
+    EXPECT_NE(sa->csrf, a);
+    EXPECT_FALSE(sessions.find(a, t0 + std::chrono::seconds(60))) << "expired";
+    sessions.close(b);
+    EXPECT_FALSE(sessions.find(b, t0)) << "logged out";
+}
+
+// The address and the account name are throttled alike; either closes the login, and the
+// password is not even compared while it is closed.
+TEST(DashboardAccess, AccountLoginsAreThrottledByAddressAndByName) {
+    DashboardAccess access(std::nullopt, std::chrono::seconds(60), true);
+    EXPECT_FALSE(access.open());
+    EXPECT_FALSE(access.caller("", "", Clock::time_point{})) << "no session, no reading";
+    Clock::time_point now{};
+    int checks = 0;
+    const auto wrong = [&checks] {
+        ++checks;
+        return std::optional<lab::Role>();
+    };
+    const auto right = [&checks] {
+        ++checks;
+        return std::optional<lab::Role>(lab::Role::Admin);
+    };
+    for (int k = 0; k <= LoginThrottle::kFreeFailures; ++k) {
+        const std::string from = "10.0.0." + std::to_string(k);
+        EXPECT_EQ(access.loginAccount("anna", from, now, wrong).outcome,
+                  LoginResult::Outcome::Refused);
+    }
+    const LoginResult byName = access.loginAccount("anna", "10.0.1.1", now, right);
+    EXPECT_EQ(byName.outcome, LoginResult::Outcome::Throttled);
+    EXPECT_EQ(byName.wait.count(), 1);
+    EXPECT_EQ(checks, LoginThrottle::kFreeFailures + 1) << "a closed login compares nothing";
+    const LoginResult other = access.loginAccount("oleg", "10.0.1.1", now, right);
+    ASSERT_EQ(other.outcome, LoginResult::Outcome::Opened);
+    const auto caller = access.caller("vez_session=" + other.session, "", now);
+    ASSERT_TRUE(caller);
+    EXPECT_EQ(caller->owner.account, "oleg");
+    EXPECT_EQ(caller->owner.role, lab::Role::Admin);
+    EXPECT_EQ(access.loginAccount("anna", "10.0.1.1", now + std::chrono::seconds(1), right).outcome,
+              LoginResult::Outcome::Opened)
+        << "once the wait is over";
+}
+
+TEST(PasswordHash, ArgonHashesAreSaltedAndOnlyTheRightPasswordMatches) {
+    const std::string a = hashPassword("correct horse"), b = hashPassword("correct horse");
+    EXPECT_EQ(a.rfind("$argon2id$", 0), 0u) << a;
+    EXPECT_NE(a, b) << "each hash has its own salt";
+    EXPECT_TRUE(passwordMatches(a, "correct horse"));
+    for (const char* wrong : {"correct hors", "correct horse ", "", "Correct horse"}) {
+        EXPECT_FALSE(passwordMatches(a, wrong)) << wrong;
+    }
+    EXPECT_FALSE(passwordMatches("", "")) << "an empty hash matches nothing";
+    EXPECT_FALSE(passwordMatches("plain text", "plain text"));
+}
+
+TEST(ResultFileNames, OnlyPlainNamesEndingInTxt) {
+    for (const char* ok : {"cell.txt", "EDLC-7_2026-12-18.TXT", "ячейка 1.txt"}) {
+        EXPECT_TRUE(wellFormedResultFile(ok)) << ok;
+    }
+    for (const char* bad : {"", ".txt", "../cell.txt", "a/b.txt", "C:\\b.txt", "c:b.txt",
+                            "cell.csv", "cell.txt ", " cell.txt", ".hidden.txt", "a\tb.txt",
+                            "a*.txt", "a|b.txt"}) {
+        EXPECT_FALSE(wellFormedResultFile(bad)) << bad;
+    }
+    EXPECT_FALSE(wellFormedResultFile(std::string(97, 'a') + ".txt"));
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include "monitor_command.h"
 #include "notify_command.h"
 #include "packet_command.h"
+#include "programs_command.h"
 #include "record_command.h"
 #include "run_command.h"
 #include "serve_command.h"
 #include "service_command.h"
 #include "settings_command.h"
 #include "stop_command.h"
+#include "users_command.h"
 
 namespace {
 
@@ -141,7 +143,20 @@ constexpr Usage kUsages[] = {
      "      only under its listen address, localhost, numeric addresses and each NAME;\n"
      "      --behind-tls: an HTTPS proxy serves it (its session cookie is Secure). The\n"
      "      password of URL comes as for ingest, never from URL. Ctrl-C or SIGTERM\n"
-     "      stops it.\n"},
+     "      stops it.\n"
+     "      --control: remote control (loopback only): people log in by accounts, and\n"
+     "      operators add programs and start and stop tests; FILE's token only reads.\n"},
+    {"users",
+     "  users add NAME --role viewer|operator|admin --db URL\n"
+     "  users passwd|disable|enable NAME --db URL\n"
+     "  users list --db URL\n"
+     "      the dashboard's accounts; the password is asked for on the terminal (or\n"
+     "      read as one line from stdin), kept only as an Argon2id hash.\n"},
+    {"programs",
+     "  programs add FILE.prg [--name NAME] --db URL\n"
+     "  programs list --db URL\n"
+     "      the lab's program library: a file is checked as vezctl run checks it and\n"
+     "      added under NAME (its file name), superseding a program of that name.\n"},
     {"notify",
      "  notify --db URL --rules FILE [--look-ms MS]\n"
      "      send the lab's alerts by e-mail and webhook as the rules FILE says (README,\n"
@@ -199,6 +214,8 @@ int main(int argc, char** argv) {
         if (command == "analyze") return vez::ctl::analyzeCommand(args);
         if (command == "ingest") return vez::ctl::ingestCommand(args);
         if (command == "serve") return vez::ctl::serveCommand(args, argv[0]);
+        if (command == "users") return vez::ctl::usersCommand(args);
+        if (command == "programs") return vez::ctl::programsCommand(args);
         if (command == "notify") return vez::ctl::notifyCommand(args);
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "vezctl %s: %s\n", command.c_str(), e.what());

@@ -8,6 +8,7 @@
 #include "dashboard/http_server.h"
 #include "lab/db_target.h"
 #include "options.h"
+#include "program_verdict.h"
 #include "wall_clock_loop.h"
 
 namespace vez::ctl {
@@ -43,7 +44,7 @@ std::vector<std::string> names(const std::string& list) {
 
 int serveCommand(const std::vector<std::string>& args, const std::string& program) {
     const Options opt(args, {"--db", "--listen", "--token-file", "--web", "--host-name"},
-                      {"--behind-tls"});
+                      {"--behind-tls", "--control"});
     DashboardOptions o;
     o.target = opt.required("--db");
     if (const auto problem = lab::targetProblem(o.target)) throw std::invalid_argument(*problem);
@@ -51,6 +52,8 @@ int serveCommand(const std::vector<std::string>& args, const std::string& progra
     if (opt.has("--token-file")) o.token = dashboard::readTokenFile(opt.text("--token-file"));
     o.hostNames = names(opt.text("--host-name"));
     o.behindTls = opt.has("--behind-tls");
+    o.control = opt.has("--control");
+    o.checkProgram = judgeProgram;
     o.webDir = dashboard::findWebDir(opt.text("--web"), VEZ_SOURCE_WEB_DIR, program);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const auto log = [](std::string_view line) {
@@ -59,8 +62,11 @@ int serveCommand(const std::vector<std::string>& args, const std::string& progra
     };
     dashboard::DashboardRoutes routes(o, log);
     catchInterrupt();
+    dashboard::HttpLimits limits;
+    // A .prg file is uploaded whole: 544 short lines, some 1.5 kB.
+    if (o.control) limits.maxBody = 16 * 1024;
     dashboard::HttpServer server(
-        o.host, o.port, dashboard::HttpLimits{},
+        o.host, o.port, limits,
         [&routes](const dashboard::HttpRequest& r) { return routes.handle(r); }, log);
     const std::string shown = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
     std::printf("dashboard at http://%s:%d/ (Ctrl-C stops it)\n", shown.c_str(), server.port());

@@ -1,0 +1,39 @@
+'use strict';
+// The audit, newest first, for admins: logins, failed logins, requests and their outcomes,
+// programs added and accounts changed.
+
+(() => {
+  const { el, setText } = VEZ;
+  const tbody = document.querySelector('#audit-table tbody');
+  const errorBox = document.getElementById('audit-error');
+  const emptyNote = document.getElementById('audit-empty');
+  const moreButton = document.getElementById('audit-more');
+  const LIMIT = 200;
+  let lastId = null;
+
+  async function load() {
+    moreButton.disabled = true;
+    const q = new URLSearchParams({ limit: String(LIMIT) });
+    if (lastId !== null) q.set('before', String(lastId));
+    try {
+      const data = await VEZ.getJson('/api/audit?' + q.toString());
+      const rows = Array.isArray(data.audit) ? data.audit : [];
+      tbody.append(...rows.map((a) => el('tr', { className: 'audit-row', 'data-action': a.action },
+        el('td', { className: 'num' }, VEZ.dateTime(a.at)), el('td', null, a.actor),
+        el('td', { className: 'muted' }, a.address), el('td', { className: 'kind' }, a.action),
+        el('td', null, a.detail))));
+      if (rows.length > 0) lastId = rows[rows.length - 1].audit_id;
+      moreButton.hidden = rows.length < LIMIT;
+      emptyNote.hidden = tbody.children.length > 0;
+      VEZ.markReady();
+    } catch (err) {
+      setText(errorBox, err.message);
+      errorBox.hidden = false;
+    } finally {
+      moreButton.disabled = false;
+    }
+  }
+
+  moreButton.addEventListener('click', load);
+  load();
+})();
