@@ -137,6 +137,30 @@ TEST_F(LiIonTest, VezctlExportReadsBackInPythonAndAnalyzeDrawsItsCharts) {
     }
 }
 
+// The BDF files, plain and gzip, read back with pandas: the labels and units BDF gives, the
+// values of the points CSV, the capacities running on, the start in the metadata beside them;
+// named as BDF names them, the second of the same cell and day numbered on.
+TEST_F(LiIonTest, VezctlBdfExportReadsBackInPandasAsThePointsCsv) {
+    const std::string out = path("bdf"), csv = path("csv-for-bdf");
+    const std::string bdf = std::string(VEZCTL_PATH) + " export --test " + path("li.txt") +
+                            " --format bdf --institution 'Lab One' --cell LI-7 --out " + out;
+    ASSERT_EQ(run(bdf + " > " + path("bdf.txt")), 0);
+    ASSERT_EQ(run(bdf + " --gzip > " + path("bdf-gz.txt")), 0);
+    ASSERT_EQ(run(std::string(VEZCTL_PATH) + " export --test " + path("li.txt") + " --out " + csv +
+                  " > /dev/null"),
+              0);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_TRUE(names[0].rfind("Lab-One__LI-7__", 0) == 0) << names[0];
+    EXPECT_NE(names[0].find("_001.bdf.csv"), std::string::npos) << names[0];
+    EXPECT_NE(names[2].find("_002.bdf.csv.gz"), std::string::npos) << names[2];
+    EXPECT_EQ(run(std::string(PANDAS_PYTHON3_PATH) + " " + VEZ_SOURCE_DIR +
+                  "/tests/analysis/read_bdf.py " + out + " " + csv + " li"),
+              0);
+}
+
 // vezctl analyze read 43.29 % retention at "cycle 3" of a 2-cycle test: the final steps, run
 // under the cycle count + 1, are its own row, named so; a cycle asked for past the test is
 // said to be so.

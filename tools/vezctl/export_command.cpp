@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
+#include "analysis/bdf_export.h"
 #include "analysis/csv_export.h"
+#include "core/atomic_file.h"
+#include "lab/bdf_metadata.h"
 #include "options.h"
 
 namespace vez::ctl {
@@ -23,6 +27,45 @@ std::string problemText(const analysis::FileProblem& p) {
             return "damaged: " + std::to_string(p.lines) + " lines do not read, left out";
     }
     return {};
+}
+
+// The header of the CLK file, or of the first RAW part without one.
+std::optional<lab::TestHeader> testHeader(const analysis::TestFiles& files) {
+    const bool clk = !files.clkPath.empty();
+    std::ifstream in(clk ? files.clkPath : files.parts.front().path, std::ios::binary);
+    std::string front(64 * 1024, '\0');
+    in.read(front.data(), static_cast<std::streamsize>(front.size()));
+    front.resize(static_cast<std::size_t>(in.gcount()));
+    return lab::readTestHeader(front, clk);
+}
+
+int exportBdf(const Options& opt, const TestRequest& request, const std::string& out) {
+    lab::BdfSource source;
+    source.institution = opt.required("--institution");
+    source.header = testHeader(request.files);
+    source.cell = opt.text("--cell", source.header ? source.header->objectName : "");
+    if (source.cell.empty()) throw std::invalid_argument("--cell: the test names no object");
+    analysis::BdfOptions options{source.institution, source.cell,
+                                 source.header ? source.header->started : std::nullopt,
+                                 opt.has("--gzip")};
+    const analysis::BdfExport result = analysis::exportTestBdf(request.files, out, options,
+                                                               request.options);
+    reportProblems("export", result.problems);
+    if (!result.failed.empty()) {
+        std::fprintf(stderr, "vezctl export: cannot write %s\n", result.failed.c_str());
+        return 1;
+    }
+    source.dataFile = std::filesystem::path(result.path).filename().string();
+    const std::string json = result.path.substr(0, result.path.find(".bdf.csv")) + ".json";
+    const std::string text =
+        lab::bdfMetadata(source, analysis::lifeFigures(result.cycles)).dump(2) + "\n";
+    if (!writeFileAtomically(json, text)) {
+        std::fprintf(stderr, "vezctl export: cannot write %s\n", json.c_str());
+        return 1;
+    }
+    std::printf("%s\n%s\n%lld points, %zu cycles\n", result.path.c_str(), json.c_str(),
+                result.points, result.cycles.size());
+    return 0;
 }
 
 }  // namespace
@@ -45,14 +88,17 @@ void reportProblems(const char* command, const std::vector<analysis::FileProblem
 }
 
 int exportCommand(const std::vector<std::string>& args) {
-    const Options opt(args, {"--test", "--format", "--out", "--bin-mv"}, {});
-    if (opt.text("--format", "csv") != "csv") throw std::invalid_argument("--format takes csv");
+    const Options opt(args, {"--test", "--format", "--out", "--bin-mv", "--institution", "--cell"},
+                      {"--gzip"});
+    const std::string format = opt.text("--format", "csv");
+    if (format != "csv" && format != "bdf") throw std::invalid_argument("--format takes csv or bdf");
     const TestRequest request =
         testRequest(opt.required("--test"), opt.number("--bin-mv", kDefaultBinMillivolts, 1, 1000));
-    const std::string out =
+    std::string out =
         opt.text("--out", std::filesystem::path(request.files.name).parent_path().string());
-    const analysis::ExportResult result =
-        analysis::exportTestCsv(request.files, out.empty() ? "." : out, request.options);
+    if (out.empty()) out = ".";
+    if (format == "bdf") return exportBdf(opt, request, out);
+    const analysis::ExportResult result = analysis::exportTestCsv(request.files, out, request.options);
     reportProblems("export", result.problems);
     if (!result.failed.empty()) {
         std::fprintf(stderr, "vezctl export: cannot write %s\n", result.failed.c_str());

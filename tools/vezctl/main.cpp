@@ -85,7 +85,13 @@ constexpr Usage kUsages[] = {
      "      write the test's RAW parts as NAME-points.csv (one row per point, SI units),\n"
      "      its cycle figures as NAME-cycles.csv and its dQ/dV and dV/dQ curves as\n"
      "      NAME-dqdv.csv and NAME-dvdq.csv into DIR (the test's own by default); dQ/dV\n"
-     "      on a grid of MV millivolts (10). NAME.txt may also be a RAW part or the CLK file.\n"},
+     "      on a grid of MV millivolts (10). NAME.txt may also be a RAW part or the CLK file.\n"
+     "  export --test NAME.txt --format bdf --institution INST [--cell CELL] [--gzip]\n"
+     "         [--out DIR]\n"
+     "      the test's points as a Battery Data Format file INST__CELL__YYYYMMDD_NNN.bdf.csv\n"
+     "      (.bdf.csv.gz with --gzip; CELL the object's name by default, the day the test\n"
+     "      began, NNN the first number free in DIR) and its metadata and life figures in\n"
+     "      INST__CELL__YYYYMMDD_NNN.json beside it.\n"},
     {"analyze",
      "  analyze --test NAME.txt [--out DIR] [--cycles C1,C2,...] [--bin-mv MV]\n"
      "      print the cycle figures as a table, then the life figures (cycles to 90 and\n"
