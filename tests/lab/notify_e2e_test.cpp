@@ -14,12 +14,17 @@
 #include <thread>
 
 #include "alert_receivers.h"
+#include "core/settings_file.h"
 #include "e2e/recorder_process.h"
+#include "e2e/sim_process.h"
 #include "file_text.h"
 #include "lab/alert_list.h"
 #include "lab/migrations.h"
 #include "lab/pg.h"
 #include "pg_server.h"
+#include "program/prg_file.h"
+#include "program/program_prepare.h"
+#include "recording/live_state_file.h"
 #include "scratch_dir.h"
 
 namespace vez::testing {
@@ -344,6 +349,106 @@ TEST_F(NotifyE2e, KilledAtTenMomentsAndTheDatabaseRestartedLosesNoAlertAndCopies
     EXPECT_LE(copies, 10) << "copies beyond the one in flight at each kill";
     std::printf("%d test ends in %zu alerts; %d copies after 10 kills and a restart\n", made,
                 bodyOf.size(), copies);
+}
+
+// The lab as processes makes the events: vez-sim, `vezctl record` and `vezctl ingest`. Channel 1
+// runs a supercapacitor program of one cycle to its end, channel 2 one whose Umax the cell
+// crosses, channel 3 a long Li-ion test while the result directory is taken away and given back,
+// the analyzer stops answering for longer than the link's time, and the recorder is killed.
+TEST_F(NotifyE2e, TheLabsOwnEventsArriveOnceEachAtEachReceiver) {
+    const std::filesystem::path ws = scratch.path() / "ws", results = ws / "results";
+    std::filesystem::create_directories(results);
+    test::SimProcess sim({"--speed", "300", "--cells", "supercap,supercap,li-ion", "--seed", "3"});
+    {
+        Station s;
+        applyDesignDefaults(s);
+        s.app.settingsDir = ws.string();
+        s.analyzer.address = "127.0.0.2";
+        s.analyzer.autoConnect = true;
+        const char* programs[] = {"supercap-esr-cycle.prg", "supercap-esr-cycle.prg",
+                                  "li-ion-cc-cv-cycle.prg"};
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_TRUE(
+                loadProgramInto(s, c, std::string(VEZ_SOURCE_DIR "/examples/") + programs[c]));
+            TestProgram& p = s.programSet.programs[static_cast<std::size_t>(c)];
+            p.master = true;
+            p.cyclesText = c == 0 ? "1" : "9999998";
+            if (c == 1) p.uMaxText = "1.2";
+            p.dataPeriod = 6;
+            ASSERT_TRUE(prepareProgram(s, c).firstInvalid.empty()) << programs[c];
+        }
+        s.app.ready = true;
+        saveSettings(s);
+    }
+    const std::string station = workstationName(ws.string());
+    writeRules(json::array(
+        {sendsToAll({{"name", "lab"},
+                     {"kinds", {"test_end", "link_lost", "writing_blocked", "workstation_silent"}},
+                     {"group", 0},
+                     {"after", "3s"}})}));
+    std::string starts;
+    for (int c = 1; c <= 3; ++c) {
+        starts += (c > 1 ? "," : "") + std::to_string(c) + "=" +
+                  (results / ("ch" + std::to_string(c) + ".txt")).string();
+    }
+    const std::string recordLog = scratch.file("record.log"),
+                      ingestLog = scratch.file("ingest.log");
+    test::RecorderProcess recorder(
+        {"--dir", ws.string(), "--port", std::to_string(sim.port()), "--start", starts}, recordLog);
+    test::RecorderProcess ingester({"--db", pg->url(), "--dir", ws.string()}, ingestLog, "ingest");
+    startNotify();
+    const auto told = [&](const std::string& item) { return hookItems("/json").count(item) > 0; };
+    const std::string ch1 = (results / "ch1.txt").string(), ch2 = (results / "ch2.txt").string();
+    waitUntil(
+        [&] {
+            return told("completed 1 " + station + " " + ch1) &&
+                   told("fault 2 " + station + " " + ch2);
+        },
+        60, "the program's end and the limit");
+    if (HasFatalFailure()) return;
+
+    // The result directory away while channel 3 records, and back.
+    std::filesystem::rename(results, scratch.path() / "away");
+    waitUntil([&] { return told("blocked 0 " + station); }, 30, "writing blocked");
+    if (HasFatalFailure()) return;
+    std::filesystem::rename(scratch.path() / "away", results);
+    waitUntil([&] { return told("resumed 0 " + station); }, 30, "writing resumed");
+    if (HasFatalFailure()) return;
+
+    // The analyzer silent for longer than the link's time, and back.
+    sim.pause();
+    waitUntil([&] { return told("lost 0 " + station); }, 30, "the link's loss");
+    sim.resume();
+    if (HasFatalFailure()) return;
+    waitUntil([&] { return told("restored 0 " + station); }, 30, "the link restored");
+    if (HasFatalFailure()) return;
+
+    // The workstation's recorder killed: only notify can tell.
+    recorder.kill();
+    waitUntil([&] { return told("silent 0 " + station) && undelivered() == 0; }, 30,
+              "the workstation silent");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hookItems("/json"),
+              (std::multiset<std::string>{"completed 1 " + station + " " + ch1,
+                                          "fault 2 " + station + " " + ch2, "blocked 0 " + station,
+                                          "resumed 0 " + station, "lost 0 " + station,
+                                          "restored 0 " + station, "silent 0 " + station}))
+        << slurp(recordLog);
+    std::set<std::string> keys, mailIds;
+    for (const auto& h : receivers->hooks()) {
+        if (h.path == "/json") {
+            EXPECT_TRUE(keys.insert(h.key).second) << "twice: " << h.key;
+        }
+    }
+    for (const auto& m : receivers->mails()) {
+        EXPECT_TRUE(mailIds.insert(m.messageId.substr(1, m.messageId.find('@') - 1)).second)
+            << "twice: " << m.messageId;
+        if (m.text.find("ch2.txt") != std::string::npos) {
+            EXPECT_NE(m.text.find("ЛМТ U МАКС., код 221"), std::string::npos) << m.text;
+        }
+    }
+    EXPECT_EQ(mailIds, keys);
+    EXPECT_EQ(ingester.stop(SIGTERM), 0);
 }
 
 }  // namespace
