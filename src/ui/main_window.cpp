@@ -23,6 +23,7 @@
 #include "ui/instrument_groups.h"
 #include "ui/program_tab.h"
 #include "ui/raw_chart_tab.h"
+#include "ui/remote_control_box.h"
 #include "ui/results_tab.h"
 #include "ui/service_groups.h"
 #include "ui/settings_tab.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(const WindowOptions& options, std::unique_ptr<Dialogs> di
     installSwitch(station_, switch_);
     installServiceRun(station_);
     startWorkstation(station_, options.settingsDir);
+    remoteBox_ = std::make_unique<RemoteControlBox>(settingsPage, station_, remote_);
     resize(station_.window.width, station_.window.height);  // never below the minimum size
     pages_->setCurrentIndex(std::clamp(station_.window.activeTab, 0, kTabCount - 1));
     QObject::connect(pages_, &QTabWidget::currentChanged, [this](int index) { tabShown(index); });
@@ -190,6 +192,8 @@ void MainWindow::DIZECnctTmrTimer() {
 
 void MainWindow::TmrSvSttngsTimer() {
     settingsSaveTick(station_);
+    // The lab's requests, by the operator's rules; a start shows in the messages.
+    control::remoteControlTick(station_, remote_);
     liveStateTick(station_);
     messagesLater();
 }

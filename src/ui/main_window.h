@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "control/remote_control.h"
 #include "core/access_code_check.h"
 #include "core/station.h"
 #include "link/frame_scan.h"
@@ -25,6 +26,7 @@ class Dialogs;
 class InstrumentGroups;
 class ProgramTab;
 class RawChartTab;
+class RemoteControlBox;
 class ResultsTab;
 class SettingsTab;
 class ServiceGroups;
@@ -78,6 +80,7 @@ private:
     void messagesLater();
 
     Station station_;
+    control::RemoteControl remote_;
     QtTcpChannel analyzer_;
     QtTcpChannel switch_;
     QtSerialChannel meterPort_;
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<SettingsTab> settingsTab_;
     std::unique_ptr<InstrumentGroups> instruments_;
     std::unique_ptr<ServiceGroups> service_;
+    std::unique_ptr<RemoteControlBox> remoteBox_;
     std::unique_ptr<ChannelPanels> panels_;
     QTimer* analyzerReconnect_ = nullptr;  // follow the station's reconnection requests
     QTimer* switchReconnect_ = nullptr;
