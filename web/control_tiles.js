@@ -159,7 +159,8 @@ const VEZ_CONTROL = (() => {
     c.channel = ch.channel;
     const operator = VEZ.may(sessionInfo, 'operator');
     const idle = IDLE_MODES.has(ch.mode_code) && ch.master !== false;
-    const running = !IDLE_MODES.has(ch.mode_code) && ch.mode_code >= 5 && ch.mode_code < 80;
+    // Anything but idle may be stopped; the workstation always obeys a stop.
+    const running = !IDLE_MODES.has(ch.mode_code);
     c.start.hidden = !operator || unknown || !idle;
     c.stop.hidden = !operator || unknown || !running;
     const r = latest.get(key(card.workstation, ch.channel));

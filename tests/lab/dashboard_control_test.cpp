@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control_roles.h"
 #include "dashboard_fixture.h"
 #include "raw_http.h"
 #include "vezctl_run.h"
@@ -33,19 +34,12 @@ class ControlDashboard : public DashboardTest {
 protected:
     void SetUp() override {
         DashboardTest::SetUp();
-        std::ifstream readme(std::string(VEZ_SOURCE_DIR) + "/README.md");
-        const std::string text{std::istreambuf_iterator<char>(readme), {}};
-        const std::regex block("```sql\\n-- Remote control's dashboard role[^\\n]*\\n([^`]*)```");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(text, m, block)) << "README.md has no dashboard role";
-        pg->exec("lab", m[1].str());
-        pg->exec("lab", "ALTER ROLE vez_dashboard PASSWORD 'dash-pw'");
-        std::ofstream(pg->passFile(), std::ios::app)
-            << "127.0.0.1:" << pg->port() << ":*:vez_dashboard:dash-pw\n";
+        addReadmeDashboardRole(*pg);
         for (const auto& [name, role] : {std::pair{"vera", "viewer"}, std::pair{"oleg", "operator"},
                                          std::pair{"anna", "admin"}}) {
-            users("add " + std::string(name) + " --role " + role, password(name));
+            addAccount(*pg, name, role);
         }
+        ASSERT_FALSE(HasFatalFailure());
         pg->exec("lab", std::string(R"(
             INSERT INTO vez.channel_state (workstation, analyzer, channel, mode, mode_code, cycle,
                 step, voltage_v, current_a, esr_ohm, link_up, records_waiting, writing_blocked,
@@ -54,12 +48,10 @@ protected:
                    false, '', now() FROM generate_series(1, 8) c)");
         start();
     }
-    static std::string password(const std::string& name) { return name + "-secret-pw"; }
-    CommandRun users(const std::string& args, const std::string& pw = "") {
-        const CommandRun r = vezctl("users " + args + " --db " + pg->url(),
-                                    pw.empty() ? "" : "printf '%s\\n' '" + pw + "' |");
+    static std::string password(const std::string& name) { return accountPassword(name); }
+    void users(const std::string& args) {
+        const CommandRun r = vezctl("users " + args + " --db " + pg->url());
         EXPECT_EQ(r.status, 0) << args << ": " << r.out;
-        return r;
     }
     void start(const std::vector<std::string>& more = {}) {
         std::vector<std::string> args = {"--db", pg->url("lab", "vez_dashboard"), "--control"};

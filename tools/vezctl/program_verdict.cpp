@@ -61,8 +61,9 @@ dashboard::ProgramVerdict judgeProgram(const std::string& bytes) {
     }
     const TestProgram& program = station.programSet.programs[0];
     for (int s = 0; s < static_cast<int>(program.steps.size()); ++s) {
+        // Numbered as the result files' headers list them.
         std::string text = describeStep(program, s);
-        if (!text.empty()) verdict.steps.push_back(std::to_string(s + 1) + ". " + text);
+        if (!text.empty()) verdict.steps.push_back(std::move(text));
     }
     return verdict;
 }
