@@ -4,7 +4,10 @@
 #include <filesystem>
 
 #include "lab/alert_list.h"
+#include "lab/cell_registry.h"
 #include "lab/chart_points.h"
+#include "lab/compare_queries.h"
+#include "lab/stored_bdf.h"
 #include "lab/stored_test.h"
 
 namespace vez::dashboard {
@@ -88,6 +91,18 @@ HttpResponse ApiAnswers::answer(const ApiCall& call) {
                     return curves ? jsonAnswer(*curves) : jsonError(404, "нет точек этого цикла");
                 } else if constexpr (std::is_same_v<C, CsvCall>) {
                     return csv(c);
+                } else if constexpr (std::is_same_v<C, CellsCall>) {
+                    return jsonAnswer(withDb([&](lab::Pg& db) {
+                        return json{{"cells", lab::listCells(db, c.batch)}};
+                    }));
+                } else if constexpr (std::is_same_v<C, CellCall>) {
+                    const auto cell = withDb([&](lab::Pg& db) { return lab::cellPage(db, c.ident); });
+                    return cell ? jsonAnswer(*cell) : jsonError(404, "нет такой ячейки");
+                } else if constexpr (std::is_same_v<C, CompareCall>) {
+                    return jsonAnswer(
+                        withDb([&](lab::Pg& db) { return lab::compareTests(db, c.tests); }));
+                } else if constexpr (std::is_same_v<C, BdfCall>) {
+                    return bdf(c);
                 } else if constexpr (std::is_same_v<C, AlertsCall>) {
                     return jsonAnswer(
                         withDb([&](lab::Pg& db) { return lab::alertList(db, c.limit); }));
@@ -172,6 +187,25 @@ HttpResponse ApiAnswers::csv(const CsvCall& c) {
         } catch (const std::exception& e) {
             // The rows so far are sent: the download ends short, and says so.
             log_("csv of test " + std::to_string(c.test) + ": " + e.what());
+            return false;
+        }
+    };
+    return r;
+}
+
+HttpResponse ApiAnswers::bdf(const BdfCall& c) {
+    const auto name =
+        withDb([&](lab::Pg& db) { return lab::storedBdfName(db, c.test, c.institution); });
+    if (!name) return jsonError(404, "нет такого испытания");
+    HttpResponse r;
+    r.contentType = "text/csv; charset=utf-8";
+    r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + *name + "\"");
+    r.stream = [this, c](const ChunkWriter& out) {
+        try {
+            DbPool::Lease db = pool_.take();
+            return lab::writeStoredBdf(*db, c.test, [&](std::string_view b) { return out(b); });
+        } catch (const std::exception& e) {
+            log_("bdf of test " + std::to_string(c.test) + ": " + e.what());
             return false;
         }
     };

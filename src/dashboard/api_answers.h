@@ -32,6 +32,7 @@ private:
     HttpResponse overview();
     HttpResponse points(const PointsCall& c);
     HttpResponse csv(const CsvCall& c);
+    HttpResponse bdf(const BdfCall& c);
 
     DbPool& pool_;
     HttpLog log_;

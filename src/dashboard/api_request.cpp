@@ -1,5 +1,6 @@
 #include "dashboard/api_request.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include "core/number_text.h"
 #include "lab/chart_points.h"
+#include "lab/compare_queries.h"
 
 namespace vez::dashboard {
 namespace {
@@ -72,6 +74,24 @@ std::optional<analysis::CsvKind> csvKind(std::string_view which) {
     return std::nullopt;
 }
 
+// "1,5,10": the tests compared, each once, in the order given.
+std::vector<long long> testList(const Target& t) {
+    const std::string text = t.param("tests").value_or("");
+    std::vector<long long> tests;
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const auto id = parseInteger(std::string_view(text).substr(from, comma - from));
+        if (!id || *id <= 0) throw BadRequest("«tests»: номера испытаний через запятую");
+        if (std::find(tests.begin(), tests.end(), *id) == tests.end()) tests.push_back(*id);
+        from = comma + 1;
+    }
+    if (tests.empty()) throw BadRequest("нужны «tests»");
+    if (tests.size() > lab::kMostCompared) {
+        throw BadRequest("не больше " + std::to_string(lab::kMostCompared) + " испытаний");
+    }
+    return tests;
+}
+
 }  // namespace
 
 std::optional<ApiCall> parseApiCall(const Target& t) {
@@ -96,10 +116,17 @@ std::optional<ApiCall> parseApiCall(const Target& t) {
     if (t.path == "/api/alerts") {
         return AlertsCall{static_cast<int>(integer(t, "limit", 200, 1, 1000))};
     }
+    if (t.path == "/api/cells") return CellsCall{t.param("batch")};
+    constexpr std::string_view kCell = "/api/cells/";
+    if (t.path.size() > kCell.size() && t.path.compare(0, kCell.size(), kCell) == 0) {
+        return CellCall{t.path.substr(kCell.size())};
+    }
+    if (t.path == "/api/compare") return CompareCall{testList(t)};
     const auto test = testPath(t.path);
     if (!test) return std::nullopt;
     const auto [id, rest] = *test;
     if (rest.empty()) return TestCall{id};
+    if (rest == "/bdf") return BdfCall{id, t.param("institution").value_or("lab")};
     if (rest == "/cycles") return CyclesCall{id};
     if (rest == "/points") {
         PointsCall c;

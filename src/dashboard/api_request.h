@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "analysis/csv_rows.h"
 #include "dashboard/request_target.h"
@@ -49,9 +50,23 @@ struct EventsCall {
 struct AlertsCall {
     int limit = 200;
 };
+struct CellsCall {
+    std::optional<std::string> batch;
+};
+struct CellCall {
+    std::string ident;
+};
+struct CompareCall {
+    std::vector<long long> tests;
+};
+struct BdfCall {
+    long long test = 0;
+    std::string institution;
+};
 
 using ApiCall = std::variant<OverviewCall, TestsCall, TestCall, PointsCall, CyclesCall, DqdvCall,
-                             CsvCall, EventsCall, AlertsCall>;
+                             CsvCall, EventsCall, AlertsCall, CellsCall, CellCall, CompareCall,
+                             BdfCall>;
 
 // nullopt for an address the API does not have; throws BadRequest for a parameter it refuses.
 std::optional<ApiCall> parseApiCall(const Target& target);

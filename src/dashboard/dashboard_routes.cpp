@@ -131,6 +131,8 @@ HttpResponse DashboardRoutes::route(const HttpRequest& request, const Target& ta
     if (path == "/events") return web_.page("events.html");
     if (path == "/alerts") return web_.page("alerts.html");
     if (testPage(path)) return web_.page("test.html");
+    if (path == "/compare") return web_.page("compare.html");
+    if (startsWith(path, "/cells/") && path.size() > 7) return web_.page("cell.html");
     if (access_.accounts() && path == "/programs") return web_.page("programs.html");
     if (access_.accounts() && path == "/audit") return web_.page("audit.html");
     return notFound(false);

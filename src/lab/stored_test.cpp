@@ -8,6 +8,7 @@
 #include "analysis/csv_text.h"
 #include "analysis/test_analysis.h"
 #include "analysis/test_plan.h"
+#include "lab/stored_cycles.h"
 
 namespace vez::lab {
 namespace {
@@ -38,20 +39,11 @@ analysis::ClkCycles storedClkCycles(Pg& db, long long testId) {
 
 // What the test's header said of its cycles and its group, as analysis takes it from the files.
 analysis::TestPlan storedTestPlan(Pg& db, long long testId) {
-    analysis::TestPlan plan;
     const PgResult r = db.exec(
         "SELECT cardinality(channels), program FROM vez.tests WHERE test_id = $1",
         Params().integer(testId));
-    if (r.rows() == 0) return plan;
-    plan.channels = std::max<int>(1, static_cast<int>(r.integer(0, 0)));
-    const std::string program = r.text(0, 1);
-    std::string_view rest = program;
-    while (!rest.empty()) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        if (const auto cycles = analysis::cyclesSet(rest.substr(0, end))) plan.cycles = cycles;
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-    }
-    return plan;
+    if (r.rows() == 0) return {};
+    return storedPlan(static_cast<int>(r.integer(0, 0)), r.text(0, 1));
 }
 
 class CurveCollector : public analysis::AnalysisSink {
@@ -124,54 +116,20 @@ void readStoredPoints(Pg& db, long long testId, std::optional<TimeSpan> span,
 }
 
 json cycleFigures(Pg& db, long long testId) {
-    // The cycle line carries what the cycle gave back (Q, E) and its efficiencies against what
-    // it took; step lines, where the program saves them, carry each step's charge. A cycle still
-    // running has only its step lines.
-    const PgResult r = db.exec(
-        "SELECT cycle, bool_or(step IS NULL), -min(charge_ah) FILTER (WHERE step IS NULL), "
-        "max(coulombic_efficiency) FILTER (WHERE step IS NULL), "
-        "max(energy_efficiency) FILTER (WHERE step IS NULL), "
-        "max(esr_ohm) FILTER (WHERE step IS NULL), "
-        "sum(charge_ah) FILTER (WHERE step IS NOT NULL AND charge_ah > 0), "
-        "-sum(charge_ah) FILTER (WHERE step IS NOT NULL AND charge_ah < 0) "
-        "FROM vez.cycles WHERE test_id = $1 GROUP BY cycle ORDER BY cycle",
-        Params().integer(testId));
-    // The figures are the object's (a group's master holds its share) and the final steps are
-    // no cycle.
-    const analysis::TestPlan plan = storedTestPlan(db, testId);
-    const auto positive = [&](int row, int column) -> std::optional<double> {
-        if (r.isNull(row, column) || !(r.real(row, column) > 0)) return std::nullopt;
-        return r.real(row, column);
-    };
-    const auto scaled = [](std::optional<double> v, double by) {
-        if (v) *v *= by;
-        return v;
-    };
     const auto value = [](const std::optional<double>& v) { return v ? json(*v) : json(); };
+    const auto some = [](double v) { return v > 0 ? json(v) : json(); };
     json cycles = json::array();
-    std::optional<double> firstDischarge;
-    for (int k = 0; k < r.rows(); ++k) {
-        if (analysis::isFinalSteps(plan, r.integer(k, 0))) continue;
-        const bool line = r.text(k, 1) == "t";
-        const std::optional<double> out = scaled(line ? positive(k, 2) : positive(k, 7),
-                                                 plan.channels);
-        // 0 on a cycle line that did not both charge and discharge: no figure.
-        const std::optional<double> ce = line ? positive(k, 3) : std::nullopt;
-        std::optional<double> in = scaled(positive(k, 6), plan.channels);
-        if (!in && out && ce) in = *out / *ce;
-        json c = {{"cycle", r.integer(k, 0)},
-                  {"charge_ah", value(in)},
-                  {"discharge_ah", value(out)},
-                  {"coulombic_efficiency", value(ce)},
-                  {"energy_efficiency", value(line ? positive(k, 4) : std::nullopt)},
-                  {"retention", nullptr},
-                  {"esr_ohm", value(scaled(line ? positive(k, 5) : std::nullopt,
-                                           1.0 / plan.channels))}};
-        if (in && out) {
-            if (!firstDischarge) firstDischarge = out;
-            c["retention"] = *out / *firstDischarge;
-        }
-        cycles.push_back(std::move(c));
+    const auto stored = storedCycles(db, {testId});
+    const auto of = stored.find(testId);
+    if (of == stored.end()) return {{"cycles", std::move(cycles)}};
+    for (const analysis::CycleFigures& c : of->second) {
+        cycles.push_back({{"cycle", c.cycle},
+                          {"charge_ah", some(c.chargeAh)},
+                          {"discharge_ah", some(c.dischargeAh)},
+                          {"coulombic_efficiency", value(c.coulombicEfficiency)},
+                          {"energy_efficiency", value(c.energyEfficiency)},
+                          {"retention", value(c.retention)},
+                          {"esr_ohm", value(c.esr)}});
     }
     return {{"cycles", std::move(cycles)}};
 }
