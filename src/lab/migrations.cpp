@@ -354,6 +354,14 @@ const std::vector<Migration>& migrations() {
                  action   text NOT NULL,
                  detail   text NOT NULL))",
          }},
+        {7,
+         "each channel's place in its group, for the starts the lab may ask of a workstation",
+         {
+             // "master" (of the slaves after it), "slave" or "single", as the workstation's live
+             // state says; NULL until it says. Only an idle master or single takes a start.
+             "ALTER TABLE vez.channel_state ADD COLUMN scheme text "
+             "CHECK (scheme IN ('master', 'slave', 'single'))",
+         }},
     };
     return list;
 }

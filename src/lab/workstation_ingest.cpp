@@ -212,15 +212,15 @@ void WorkstationIngest::publishState(Pg& db) {
         db.exec(
             "INSERT INTO vez.channel_state (workstation, analyzer, channel, mode, mode_code, "
             "cycle, step, voltage_v, current_a, esr_ohm, link_up, records_waiting, "
-            "writing_blocked, test, seen_at, published_at) VALUES ($1, $2, $3, $4, $5, $6, $7, "
-            "$8, $9, $10, $11, $12, $13, $14, $15::timestamptz, now()) "
+            "writing_blocked, test, seen_at, scheme, published_at) VALUES ($1, $2, $3, $4, $5, "
+            "$6, $7, $8, $9, $10, $11, $12, $13, $14, $15::timestamptz, $16, now()) "
             "ON CONFLICT (workstation, channel) DO UPDATE SET analyzer = EXCLUDED.analyzer, "
             "mode = EXCLUDED.mode, mode_code = EXCLUDED.mode_code, cycle = EXCLUDED.cycle, "
             "step = EXCLUDED.step, voltage_v = EXCLUDED.voltage_v, current_a = "
             "EXCLUDED.current_a, esr_ohm = EXCLUDED.esr_ohm, link_up = EXCLUDED.link_up, "
             "records_waiting = EXCLUDED.records_waiting, writing_blocked = "
             "EXCLUDED.writing_blocked, test = EXCLUDED.test, seen_at = EXCLUDED.seen_at, "
-            "published_at = now()",
+            "scheme = EXCLUDED.scheme, published_at = now()",
             Params()
                 .text(name_)
                 .text(analyzer_)
@@ -236,7 +236,11 @@ void WorkstationIngest::publishState(Pg& db) {
                 .integer(state->recordsWaiting)
                 .text(state->writingBlockedSince.empty() ? "false" : "true")
                 .text(ch.test)
-                .optionalText(isUtcTime(state->at) ? std::optional(state->at) : std::nullopt));
+                .optionalText(isUtcTime(state->at) ? std::optional(state->at) : std::nullopt)
+                .optionalText(ch.scheme == "master" || ch.scheme == "slave" ||
+                                      ch.scheme == "single"
+                                  ? std::optional(ch.scheme)
+                                  : std::nullopt));
     }
     db.exec("COMMIT");
     stateText_ = text;

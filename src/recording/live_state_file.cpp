@@ -86,6 +86,13 @@ std::string endTextOf(const Station& station, int c) {
     return {};
 }
 
+std::string schemeOf(const Station& station, int c) {
+    const auto& programs = station.programSet.programs;
+    if (c > 0 && !programs[static_cast<std::size_t>(c)].master) return "slave";
+    const bool slaves = c + 1 < kChannels && !programs[static_cast<std::size_t>(c + 1)].master;
+    return slaves ? "master" : "single";
+}
+
 std::string eventsPath(const std::string& dir) { return dir + "/" + kEventsFileName; }
 std::string statePath(const std::string& dir) { return dir + "/" + kLiveStateFileName; }
 
@@ -167,6 +174,7 @@ LiveState liveStateOf(const Station& station, std::string workstation, std::stri
         out.esr = ch.esr;
         out.test = testOf(station, c);
         out.endText = endTextOf(station, c);
+        out.scheme = schemeOf(station, c);
     }
     return s;
 }
@@ -191,7 +199,7 @@ std::string liveStateText(const LiveState& s) {
         out += "\nchannel\t" + std::to_string(c + 1) + "\t" + std::to_string(ch.mode) + "\t" +
                std::to_string(ch.cycle) + "\t" + std::to_string(ch.step) + "\t" + real(ch.voltage) +
                "\t" + real(ch.current) + "\t" + real(ch.esr) + "\t" + oneLine(ch.test) + "\t" +
-               oneLine(ch.endText);
+               oneLine(ch.endText) + "\t" + oneLine(ch.scheme);
     }
     return out + "\n";
 }
@@ -208,7 +216,8 @@ std::optional<LiveState> parseLiveState(std::string_view text) {
         const auto f = fields(text.substr(0, end));
         text.remove_prefix(end + 1);
         const std::string_view key = f[0];
-        if (key == "channel" && f.size() == 10) {
+        // The group scheme came last, later: a file without it still reads.
+        if (key == "channel" && (f.size() == 10 || f.size() == 11)) {
             int number = 0;
             ok = whole(f[1], number) && number == channelsRead + 1 && number <= kChannels;
             if (!ok) break;
@@ -218,6 +227,7 @@ std::optional<LiveState> parseLiveState(std::string_view text) {
                  realField(f[7], ch.esr);
             ch.test = f[8];
             ch.endText = f[9];
+            if (f.size() == 11) ch.scheme = f[10];
             continue;
         }
         if (f.size() != 2) return std::nullopt;

@@ -32,6 +32,9 @@ struct LiveChannel {
     std::string test;
     // What the operator's stop has the end line say; empty otherwise.
     std::string endText;
+    // In its group: "master" of slaves after it, "slave", or "single"; empty when not known
+    // (a file written before it was said). Only an idle master or single takes a start.
+    std::string scheme;
 };
 
 struct LiveState {

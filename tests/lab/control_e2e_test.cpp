@@ -206,6 +206,8 @@ TEST_F(RemoteControlE2e, EachRequestRunsOnceOrIsRefusedWhateverIsKilledWhen) {
         }
     }
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.audit"), static_cast<long long>(ids.size()));
+    // Every channel a master of its own, as the live state said.
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.channel_state WHERE scheme = 'single'"), kChannels);
     for (int c = 1; c <= kChannels; ++c) {
         EXPECT_EQ(starts.count(c) ? starts.at(c) : 0, doneStarts[c]) << "channel " << c;
     }

@@ -50,7 +50,7 @@ LiveState sampleState() {
     s.writingBlockedSince = "01.02.2024 09:59:58";
     s.events = 17;
     s.channel[2] = {22, 4000000, 12, 4.19975, -0.0123456789, 0.0312, "/data/cell\tone.txt",
-                    "Завершено пользователем: 01.02.2024 10:00:00"};
+                    "Завершено пользователем: 01.02.2024 10:00:00", "slave"};
     return s;
 }
 
@@ -82,6 +82,34 @@ TEST(LiveStateText, ReadsBackWhatItWroteUnderACommaLocale) {
     // A tab would split the line: it becomes a blank.
     EXPECT_EQ(ch.test, "/data/cell one.txt");
     EXPECT_EQ(ch.endText, s.channel[2].endText);
+    EXPECT_EQ(ch.scheme, "slave");
+}
+
+// A state file written before the channels' schemes were said still reads, without them.
+TEST(LiveStateText, AFileWithoutTheSchemesReadsWithNone) {
+    std::string text = liveStateText(sampleState());
+    for (std::size_t at = 0; (at = text.find("\tslave\n", at)) != std::string::npos;) {
+        text.erase(at, 6);
+    }
+    for (std::size_t at = 0; (at = text.find("\t\n", at)) != std::string::npos;) text.erase(at, 1);
+    const auto back = parseLiveState(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_EQ(back->channel[2].scheme, "");
+    EXPECT_EQ(back->channel[2].endText, sampleState().channel[2].endText);
+}
+
+// Only an idle master or single channel may take a start: the lab sees which is which.
+TEST(LiveStateText, EachChannelsPlaceInItsGroup) {
+    Station station;
+    station.programSet.programs[2].master = false;
+    station.programSet.programs[3].master = false;
+    const LiveState s = liveStateOf(station, "ws", "now");
+    const std::vector<std::string> expected = {"single", "master", "slave", "slave",
+                                               "single", "single", "single", "single"};
+    for (int c = 0; c < kChannels; ++c) {
+        EXPECT_EQ(s.channel[static_cast<std::size_t>(c)].scheme, expected[static_cast<std::size_t>(c)])
+            << c + 1;
+    }
 }
 
 TEST(LiveStateText, RefusesWhatItDidNotWriteWhole) {
