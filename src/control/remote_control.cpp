@@ -122,7 +122,8 @@ private:
     void load() {
         control_.journal = readJournal(dir_);
         for (const auto& [id, record] : control_.journal) {
-            if (record.channel && !record.outcome) control_.pending.push_back({id, *record.channel, 0});
+            if (record.channel && !record.outcome)
+                control_.pending.push_back({id, *record.channel, 0});
         }
         control_.loaded = true;
     }

@@ -32,7 +32,7 @@ struct RemoteControl {
         int channel = 0;  // 1..8
         int quietTicks = 0;
     };
-    std::vector<Pending> pending;  // accepted starts without an outcome
+    std::vector<Pending> pending;     // accepted starts without an outcome
     std::map<long long, int> waited;  // ticks a start has waited for records to be taken
 };
 

@@ -20,7 +20,8 @@ constexpr std::string_view kTxt = ".txt";
 std::string channelText(int c) { return "channel " + std::to_string(c); }
 
 bool bareTextName(const std::string& name) {
-    return name.size() > kTxt.size() && name.compare(name.size() - kTxt.size(), kTxt.size(), kTxt) == 0 &&
+    return name.size() > kTxt.size() &&
+           name.compare(name.size() - kTxt.size(), kTxt.size(), kTxt) == 0 &&
            name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.front() != '.';
 }
@@ -36,7 +37,8 @@ std::optional<std::string> notNew(const Station& station, const std::string& pat
         }
     }
     for (int k = 0; k < kChannels; ++k) {
-        const std::string& raw = station.programSet.programs[static_cast<std::size_t>(k)].rawFileName;
+        const std::string& raw =
+            station.programSet.programs[static_cast<std::size_t>(k)].rawFileName;
         if (raw.rfind(base + "-", 0) == 0) {
             return "the result file " + fs::path(path).filename().string() + " is in use on " +
                    channelText(k + 1);
@@ -46,8 +48,7 @@ std::optional<std::string> notNew(const Station& station, const std::string& pat
 }
 
 std::optional<TestProgram> programOf(const Station& station, const RemoteRequest& r) {
-    const TestProgram& base =
-        station.programSet.programs[static_cast<std::size_t>(r.channel - 1)];
+    const TestProgram& base = station.programSet.programs[static_cast<std::size_t>(r.channel - 1)];
     auto program = parseProgramFile(decodeTextLines(r.program), base);
     if (program) program->objectName = r.objectName;
     return program;

@@ -99,8 +99,7 @@ std::string inboxDir(const std::string& settingsDir) {
 }
 
 std::string requestPath(const std::string& settingsDir, long long id) {
-    return (fs::path(inboxDir(settingsDir)) / (std::to_string(id) + std::string(kSuffix)))
-        .string();
+    return (fs::path(inboxDir(settingsDir)) / (std::to_string(id) + std::string(kSuffix))).string();
 }
 
 bool writeRequest(const std::string& settingsDir, const RemoteRequest& request) {

@@ -27,8 +27,8 @@ std::string journalLine(const JournalLine& line);  // with its line end
 std::optional<JournalLine> parseJournalLine(std::string_view line);
 
 struct RequestRecord {
-    std::optional<int> channel;           // of an accepted start
-    std::optional<JournalLine> outcome;   // done or refused; none while a start is in the air
+    std::optional<int> channel;          // of an accepted start
+    std::optional<JournalLine> outcome;  // done or refused; none while a start is in the air
 };
 
 // Every request the journal names with its latest state; a line a killed write left unfinished

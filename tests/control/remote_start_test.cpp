@@ -32,7 +32,9 @@ const RefusalCase kCases[] = {
      "channel 3 is not free: it must be an idle master with its group idle and no records "
      "waiting in the analyzer"},
     {"ASlave",
-     [](Station& s, RemoteRequest&, const std::string&) { s.programSet.programs[2].master = false; },
+     [](Station& s, RemoteRequest&, const std::string&) {
+         s.programSet.programs[2].master = false;
+     },
      "channel 3 is not free: it must be an idle master with its group idle and no records "
      "waiting in the analyzer"},
     {"ItsGroupRunning",

@@ -67,7 +67,8 @@ TEST_F(ControlTest, OnlyWholeRequestFilesAreInTheInbox) {
 
 TEST_F(ControlTest, TheJournalKeepsTheFirstOutcomeAndSkipsALineCutShort) {
     ASSERT_TRUE(control::appendJournal(dir(), {4, JournalStep::Accepted, "2"}, false));
-    ASSERT_TRUE(control::appendJournal(dir(), {4, JournalStep::Done, "started on channel 2"}, false));
+    ASSERT_TRUE(
+        control::appendJournal(dir(), {4, JournalStep::Done, "started on channel 2"}, false));
     ASSERT_TRUE(control::appendJournal(dir(), {4, JournalStep::Refused, "later"}, false));
     ASSERT_TRUE(control::appendJournal(dir(), {6, JournalStep::Accepted, "5"}, false));
     // A write that a kill cut short.

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 #include "control/request_file.h"
 #include "control/request_journal.h"
@@ -80,23 +80,25 @@ protected:
         const std::string start = action == "start" ? "'ch" + std::to_string(channel) + "-r" +
                                                           std::to_string(++requests) + ".txt'"
                                                     : "NULL";
-        return std::stoll(pg->exec(
-            "lab",
-            "INSERT INTO vez_control.requests (workstation, channel, action, program_id, "
-            "object_name, result_file, requested_by, requested_from) VALUES ('" +
-                ws + "', " + std::to_string(channel) + ", '" + action + "', " +
-                (action == "start" ? std::to_string(programId) : "NULL") + ", " +
-                (action == "start" ? "'cell " + std::to_string(channel) + "'" : "NULL") + ", " +
-                start + ", 'ivanova', '127.0.0.1') RETURNING request_id"));
+        return std::stoll(
+            pg->exec("lab",
+                     "INSERT INTO vez_control.requests (workstation, channel, action, program_id, "
+                     "object_name, result_file, requested_by, requested_from) VALUES ('" +
+                         ws + "', " + std::to_string(channel) + ", '" + action + "', " +
+                         (action == "start" ? std::to_string(programId) : "NULL") + ", " +
+                         (action == "start" ? "'cell " + std::to_string(channel) + "'" : "NULL") +
+                         ", " + start + ", 'ivanova', '127.0.0.1') RETURNING request_id"));
     }
     std::string state(long long id) const {
-        std::string text = pg->exec(
-            "lab", "SELECT state FROM vez_control.requests WHERE request_id = " +
-                       std::to_string(id));
+        std::string text =
+            pg->exec("lab", "SELECT state FROM vez_control.requests WHERE request_id = " +
+                                std::to_string(id));
         if (!text.empty()) text.pop_back();  // the row's line end
         return text;
     }
-    bool inInbox(long long id) const { return fs::exists(control::requestPath(dir().string(), id)); }
+    bool inInbox(long long id) const {
+        return fs::exists(control::requestPath(dir().string(), id));
+    }
     control::RequestRecord journaled(long long id) const {
         return control::readJournal(dir().string())[id];
     }
@@ -145,7 +147,9 @@ TEST_F(RemoteControlE2e, EachRequestRunsOnceOrIsRefusedWhateverIsKilledWhen) {
     const auto delivered = [this](long long id) { return state(id) == "delivered"; };
     const auto accepted = [this](long long id) { return journaled(id).channel.has_value(); };
     const auto decided = [this](long long id) { return journaled(id).outcome.has_value(); };
-    const auto noted = [this](long long id) { return state(id) == "done" || state(id) == "refused"; };
+    const auto noted = [this](long long id) {
+        return state(id) == "done" || state(id) == "refused";
+    };
     const Moment moments[] = {
         {"ingester, the file just written", 1, "start", Kill::Ingester, inbox},
         {"ingester, the delivery just noted", 2, "start", Kill::Ingester, delivered},
@@ -169,7 +173,8 @@ TEST_F(RemoteControlE2e, EachRequestRunsOnceOrIsRefusedWhateverIsKilledWhen) {
         if (m.kill != Kill::Recorder) restartIngester();
         if (m.kill != Kill::Ingester) startRecorder();
         ASSERT_TRUE(within(30, [&] { return noted(id); }))
-            << state(id) << "\n" << slurp(stations[0].log) << slurp(ingestLog);
+            << state(id) << "\n"
+            << slurp(stations[0].log) << slurp(ingestLog);
     }
     // The last request was delivered again by an ingester killed before its note: the
     // workstation drops it unread.
@@ -196,18 +201,23 @@ TEST_F(RemoteControlE2e, EachRequestRunsOnceOrIsRefusedWhateverIsKilledWhen) {
         const std::string final = state(ids[k]);
         if (std::string(m.action) == "start" && final == "done") ++doneStarts[m.channel];
         EXPECT_EQ(pg->count("SELECT count(*) FROM vez.audit WHERE actor = 'workstation' AND "
-                            "action = 'request_" + final + "' AND detail LIKE 'request " + id +
-                            ":%'"),
+                            "action = 'request_" +
+                            final + "' AND detail LIKE 'request " + id + ":%'"),
                   1);
         EXPECT_EQ(outcomes.count(ids[k]) ? outcomes.at(ids[k]) : 0, 1);
         if (final == "refused") {
-            EXPECT_GT(pg->exec("lab", "SELECT reason FROM vez_control.requests WHERE "
-                                      "request_id = " + id).size(), 1u);
+            EXPECT_GT(pg->exec("lab",
+                               "SELECT reason FROM vez_control.requests WHERE "
+                               "request_id = " +
+                                   id)
+                          .size(),
+                      1u);
         }
     }
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.audit"), static_cast<long long>(ids.size()));
     // Every channel a master of its own, as the live state said.
-    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.channel_state WHERE scheme = 'single'"), kChannels);
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.channel_state WHERE scheme = 'single'"),
+              kChannels);
     for (int c = 1; c <= kChannels; ++c) {
         EXPECT_EQ(starts.count(c) ? starts.at(c) : 0, doneStarts[c]) << "channel " << c;
     }

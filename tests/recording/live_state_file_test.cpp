@@ -107,8 +107,8 @@ TEST(LiveStateText, EachChannelsPlaceInItsGroup) {
     const std::vector<std::string> expected = {"single", "master", "slave", "slave",
                                                "single", "single", "single", "single"};
     for (int c = 0; c < kChannels; ++c) {
-        EXPECT_EQ(s.channel[static_cast<std::size_t>(c)].scheme, expected[static_cast<std::size_t>(c)])
-            << c + 1;
+        const auto ci = static_cast<std::size_t>(c);
+        EXPECT_EQ(s.channel[ci].scheme, expected[ci]) << c + 1;
     }
 }
 
