@@ -432,6 +432,7 @@
       if (typeof href === 'string' && href !== '') a.href = href;
       else a.hidden = true;
     }
+    document.getElementById('bdf-link').href = api + '/bdf';
 
     const program = typeof t.program === 'string' ? t.program : '';
     setText(document.getElementById('program'), program !== '' ? program : '(текста программы нет)');

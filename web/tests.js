@@ -32,11 +32,41 @@
   // The four files of `vezctl export`, made from the database.
   const CSV_FILES = [['points', 'точки'], ['cycles', 'циклы'], ['dqdv', 'dQ/dV'], ['dvdq', 'dV/dQ']];
 
+  // Ticked tests go to the comparison, across searches and pages.
+  const ticked = new Set();
+  const compareLink = document.getElementById('compare-ticked');
+  function showTicked() {
+    compareLink.hidden = ticked.size < 1;
+    compareLink.href = '/compare?tests=' + [...ticked].join(',');
+    setText(compareLink, 'Сравнить отмеченные (' + ticked.size + ')');
+  }
+
+  function tickBox(t) {
+    const box = el('input', { type: 'checkbox', className: 'tick', 'aria-label': 'отметить для сравнения' });
+    box.checked = ticked.has(t.test_id);
+    box.addEventListener('change', () => {
+      if (box.checked) ticked.add(t.test_id);
+      else ticked.delete(t.test_id);
+      showTicked();
+    });
+    return box;
+  }
+
+  document.getElementById('tick-all').addEventListener('change', (e) => {
+    for (const box of tbody.querySelectorAll('input.tick')) {
+      if (box.checked !== e.target.checked) {
+        box.checked = e.target.checked;
+        box.dispatchEvent(new Event('change'));
+      }
+    }
+  });
+
   function row(t) {
     const href = '/tests/' + t.test_id;
     const tr = el('tr', { className: 'test-row', 'data-test-id': t.test_id });
     if (t.running) tr.classList.add('running');
     tr.append(
+      el('td', { className: 'tick-cell' }, tickBox(t)),
       el('td', { className: 'object' }, el('a', { href }, t.object_name || t.result_file || '—')),
       el('td', { className: 'analyzer', title: t.workstation || '' }, t.analyzer || '—'),
       el('td', { className: 'num channel' }, VEZ.channelsText(t)),
@@ -47,7 +77,7 @@
         el('a', { href: '/api/tests/' + t.test_id + '/csv/' + kind, download: '', 'data-kind': kind }, text))));
     // The whole row opens the test, not only the object's name.
     tr.addEventListener('click', (e) => {
-      if (e.target.closest('a') || window.getSelection().toString() !== '') return;
+      if (e.target.closest('a, input') || window.getSelection().toString() !== '') return;
       location.assign(href);
     });
     return tr;

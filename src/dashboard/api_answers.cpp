@@ -99,8 +99,10 @@ HttpResponse ApiAnswers::answer(const ApiCall& call) {
                     const auto cell = withDb([&](lab::Pg& db) { return lab::cellPage(db, c.ident); });
                     return cell ? jsonAnswer(*cell) : jsonError(404, "нет такой ячейки");
                 } else if constexpr (std::is_same_v<C, CompareCall>) {
-                    return jsonAnswer(
-                        withDb([&](lab::Pg& db) { return lab::compareTests(db, c.tests); }));
+                    return jsonAnswer(withDb([&](lab::Pg& db) {
+                        return lab::compareTests(db, c.batch ? lab::batchTestIds(db, *c.batch)
+                                                             : c.tests);
+                    }));
                 } else if constexpr (std::is_same_v<C, BdfCall>) {
                     return bdf(c);
                 } else if constexpr (std::is_same_v<C, AlertsCall>) {

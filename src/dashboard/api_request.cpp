@@ -121,7 +121,10 @@ std::optional<ApiCall> parseApiCall(const Target& t) {
     if (t.path.size() > kCell.size() && t.path.compare(0, kCell.size(), kCell) == 0) {
         return CellCall{t.path.substr(kCell.size())};
     }
-    if (t.path == "/api/compare") return CompareCall{testList(t)};
+    if (t.path == "/api/compare") {
+        if (const auto batch = t.param("batch")) return CompareCall{{}, *batch};
+        return CompareCall{testList(t), std::nullopt};
+    }
     const auto test = testPath(t.path);
     if (!test) return std::nullopt;
     const auto [id, rest] = *test;

@@ -58,6 +58,7 @@ struct CellCall {
 };
 struct CompareCall {
     std::vector<long long> tests;
+    std::optional<std::string> batch;  // instead of tests: those of the batch's cells
 };
 struct BdfCall {
     long long test = 0;

@@ -79,6 +79,17 @@ json compareTests(Pg& db, const std::vector<long long>& tests) {
     return {{"tests", std::move(out)}};
 }
 
+std::vector<long long> batchTestIds(Pg& db, const std::string& batch) {
+    const PgResult r = db.exec(
+        "SELECT ct.test_id FROM vez.cell_tests ct JOIN vez.cells c ON c.cell_id = ct.cell_id "
+        "JOIN vez.tests t ON t.test_id = ct.test_id WHERE c.batch = $1 "
+        "ORDER BY c.ident, t.started_at NULLS LAST, t.test_id LIMIT $2",
+        Params().text(batch).integer(static_cast<long long>(kMostCompared)));
+    std::vector<long long> ids;
+    for (int k = 0; k < r.rows(); ++k) ids.push_back(r.integer(k, 0));
+    return ids;
+}
+
 std::optional<json> cellPage(Pg& db, const std::string& ident) {
     auto cell = cellDetail(db, ident);
     if (!cell) return std::nullopt;

@@ -80,6 +80,13 @@ TEST_F(CellsApi, CellsAndTheComparisonCarryEachTestsCyclesAndLife) {
     EXPECT_EQ(compared[0]["cell"], "Я-2");
     EXPECT_TRUE(compared[0]["life"]["to_80"]["cycle"].is_null()) << compared[0]["life"].dump();
     EXPECT_EQ(compared[1]["cell"], "C-1");
+    // A batch: its cells' tests, cell by cell, each cell's in the order they ran.
+    const json batch = get("/api/compare?batch=L7")["tests"];
+    ASSERT_EQ(batch.size(), 3u) << batch.dump();
+    EXPECT_EQ(batch[0]["test_id"], early);
+    EXPECT_EQ(batch[1]["test_id"], late);
+    EXPECT_EQ(batch[2]["test_id"], other);
+    EXPECT_TRUE(get("/api/compare?batch=L9")["tests"].empty());
     for (const std::string bad : {"", "abc", "1,,2", "-1"}) {
         EXPECT_TRUE(get("/api/compare?tests=" + bad, 400).contains("error")) << bad;
     }
