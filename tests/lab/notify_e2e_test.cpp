@@ -233,6 +233,66 @@ TEST_F(NotifyE2e, AFlapOfTenSecondsSendsNothing) {
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez_notify.conditions"), 0);
 }
 
+TEST_F(NotifyE2e, EventsOfAKindWithinTheGroupTimeShareOneMessage) {
+    writeRules(json::array({{{"name", "ends"},
+                             {"kinds", {"test_end"}},
+                             {"group", "3s"},
+                             {"webhooks", {{{"url", receivers->hookUrl("/json")}}}}}}));
+    startNotify();
+    event(kWs1, 1, "test_ended", "/srv/ws1/first.txt");
+    waitUntil([&] { return receivers->hooks().size() == 1; }, 30, "the first end, at once");
+    if (HasFatalFailure()) return;
+    const auto first = Clock::now();
+    event(kWs1, 2, "test_ended", "/srv/ws1/second.txt");
+    event(kWs1, 3, "test_ended", "/srv/ws1/third.txt");
+    waitUntil([&] { return hookItems("/json").size() == 3 && undelivered() == 0; }, 30,
+              "the two later ends");
+    if (HasFatalFailure()) return;
+    const auto hooks = receivers->hooks();
+    ASSERT_EQ(hooks.size(), 2u) << "the two later ends in one message";
+    EXPECT_EQ(hooks[1].body["events"].size(), 2u);
+    // Held back until the group's time after the first message had passed.
+    EXPECT_GE(Clock::now() - first, std::chrono::milliseconds(2000));
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez_notify.alerts WHERE release_at - made_at >= "
+                        "interval '2 s'"),
+              1);
+}
+
+TEST_F(NotifyE2e, ABadRulesFileOrALoginFileOthersMayReadIsRefusedAtStart) {
+    std::ofstream(rulesFile)
+        << "{\n  \"rules\": [\n    {\"name\": \"a\", \"kinds\": [\"tset_end\"],\n"
+           "     \"webhooks\": [{\"url\": \"http://127.0.0.1:9/\"}]}]}\n";
+    startNotify();
+    const auto status = notify->waitWithin(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "notify ran on with a bad rules file";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(slurp(log).find(rulesFile + ":3: unknown kind \"tset_end\""), std::string::npos)
+        << slurp(log);
+
+    const std::string login = scratch.file("smtp.login");
+    std::ofstream(login) << "alerts\nPw-Not-Printed-91\n";
+    std::filesystem::permissions(login, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::owner_write |
+                                            std::filesystem::perms::group_read);
+    std::ofstream(rulesFile) << json{
+        {"smtp",
+         {{"url", receivers->smtpUrl()}, {"from", "vez@lab.example"}, {"login_file", login}}},
+        {"rules",
+         {{{"name", "a"},
+           {"kinds", {"test_end"}},
+           {"email",
+            {"ops@lab.example"}}}}}}.dump();
+    startNotify();
+    const auto again = notify->waitWithin(std::chrono::seconds(30));
+    ASSERT_TRUE(again.has_value()) << "notify ran on with a login file its group may read";
+    EXPECT_EQ(*again, 1);
+    EXPECT_NE(slurp(log).find(login + ": the SMTP login file may be readable by its owner only"),
+              std::string::npos)
+        << slurp(log);
+    EXPECT_EQ(slurp(log).find("Pw-Not-Printed-91"), std::string::npos);
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez_notify.alerts"), 0);
+}
+
 TEST_F(NotifyE2e, SmtpRefusingForAWhileGetsTheAlertOnceLateAndAWebhookThatAlwaysRefusesFails) {
     const int refusing = refuseSeconds();
     writeRules({{{"name", "ends"},
