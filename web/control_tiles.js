@@ -158,7 +158,8 @@ const VEZ_CONTROL = (() => {
     c.analyzer = card.analyzer;
     c.channel = ch.channel;
     const operator = VEZ.may(sessionInfo, 'operator');
-    const idle = IDLE_MODES.has(ch.mode_code) && ch.master !== false;
+    // A start goes to an idle master or a channel alone, as the workstation says it is.
+    const idle = IDLE_MODES.has(ch.mode_code) && (ch.scheme === 'master' || ch.scheme === 'single');
     // Anything but idle may be stopped; the workstation always obeys a stop.
     const running = !IDLE_MODES.has(ch.mode_code);
     c.start.hidden = !operator || unknown || !idle;

@@ -53,7 +53,7 @@ json overview(Pg& db) {
     const PgResult r = db.exec(
         "SELECT cs.workstation, cs.analyzer, cs.channel, cs.mode, cs.mode_code, cs.cycle, "
         "cs.step, cs.voltage_v, cs.current_a, cs.esr_ohm, cs.link_up, cs.records_waiting, "
-        "cs.writing_blocked, cs.test, " +
+        "cs.writing_blocked, cs.test, cs.scheme, " +
             iso("cs.seen_at", "seen_at") +
             // By the workstation's own time: every start of an ingester publishes again.
             ", cs.seen_at < now() - make_interval(secs => $1) AS stale, "
