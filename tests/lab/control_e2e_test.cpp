@@ -162,6 +162,12 @@ TEST_F(RemoteControlE2e, EachRequestRunsOnceOrIsRefusedWhateverIsKilledWhen) {
         {"recorder, a stop just journaled", 1, "stop", Kill::Recorder, decided},
         {"ingester, a start on a busy channel", 2, "start", Kill::Ingester, inbox},
     };
+    // A request for a channel of another workstation: this one's ingester never hands it over.
+    const long long elsewhere = std::stoll(pg->exec(
+        "lab",
+        "INSERT INTO vez_control.requests (workstation, channel, action, requested_by, "
+        "requested_from) VALUES ('other-pc:/srv/vez', 1, 'stop', 'ivanova', '127.0.0.1') "
+        "RETURNING request_id"));
     std::vector<long long> ids;
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.name);
@@ -185,6 +191,9 @@ TEST_F(RemoteControlE2e, EachRequestRunsOnceOrIsRefusedWhateverIsKilledWhen) {
     again.objectName = "cell 2";
     ASSERT_TRUE(control::writeRequest(dir().string(), again));
     ASSERT_TRUE(within(10, [&] { return !inInbox(again.id); }));
+
+    EXPECT_EQ(state(elsewhere), "queued");
+    EXPECT_FALSE(inInbox(elsewhere));
 
     // A point of every started program's first seconds in the analyzer's record.
     std::this_thread::sleep_for(std::chrono::seconds(2));
