@@ -163,11 +163,11 @@ TEST_F(RemoteControlE2e, EachRequestRunsOnceOrIsRefusedWhateverIsKilledWhen) {
         {"ingester, a start on a busy channel", 2, "start", Kill::Ingester, inbox},
     };
     // A request for a channel of another workstation: this one's ingester never hands it over.
-    const long long elsewhere = std::stoll(pg->exec(
-        "lab",
-        "INSERT INTO vez_control.requests (workstation, channel, action, requested_by, "
-        "requested_from) VALUES ('other-pc:/srv/vez', 1, 'stop', 'ivanova', '127.0.0.1') "
-        "RETURNING request_id"));
+    const long long elsewhere = std::stoll(
+        pg->exec("lab",
+                 "INSERT INTO vez_control.requests (workstation, channel, action, requested_by, "
+                 "requested_from) VALUES ('other-pc:/srv/vez', 1, 'stop', 'ivanova', '127.0.0.1') "
+                 "RETURNING request_id"));
     std::vector<long long> ids;
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.name);
