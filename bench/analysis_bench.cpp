@@ -1,5 +1,6 @@
-// The CSV export of a whole test: a million points read from the RAW parts and written as
-// four CSV files, and the most heap it holds at once, which must not grow with the test.
+// The CSV and BDF exports of a whole test: a million points read from the RAW parts and written
+// as four CSV files or one BDF file, and the most heap each holds at once, which must not grow
+// with the test.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -10,6 +11,7 @@
 #include <new>
 
 #include "../tests/analysis/recorded_test.h"
+#include "analysis/bdf_export.h"
 #include "analysis/csv_export.h"
 
 namespace {
@@ -84,6 +86,31 @@ void BM_ExportTestCsv(benchmark::State& state) {
     state.counters["heap_peak_MB"] = static_cast<double>(peakBytes.load() - before) / (1 << 20);
 }
 BENCHMARK(BM_ExportTestCsv)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The same test as a Battery Data Format file, plain (0) or gzip (1): the time, and the most
+// heap it holds at once for 100,000 and 1,000,000 points, which must be the same.
+void BM_ExportTestBdf(benchmark::State& state) {
+    const TestFiles files = testOf(state.range(0));
+    const std::string out = (benchDir() / "bdf").string();
+    BdfOptions options{"Lab", "cell", std::nullopt, state.range(1) != 0};
+    long long points = 0;
+    peakBytes = liveBytes.load();
+    const long long before = liveBytes.load();
+    for (auto _ : state) {
+        std::filesystem::remove_all(out);
+        const BdfExport r = exportTestBdf(files, out, options, {});
+        if (!r.failed.empty() || !r.problems.empty()) state.SkipWithError("export failed");
+        points = r.points;
+    }
+    state.SetItemsProcessed(state.iterations() * points);
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["heap_peak_MB"] = static_cast<double>(peakBytes.load() - before) / (1 << 20);
+}
+BENCHMARK(BM_ExportTestBdf)
+    ->Args({100'000, 0})
+    ->Args({1'000'000, 0})
+    ->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vez::analysis

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -194,5 +195,31 @@ inline Lags measureLags(Lab& lab, std::chrono::seconds duration) {
     std::sort(out.seconds.begin(), out.seconds.end());
     return out;
 }
+
+// `vezctl serve` over `url` on a free loopback port.
+class Serve {
+public:
+    Serve(const std::string& url, const fs::path& dir)
+        : log_((dir / "serve.log").string()),
+          process_({"--db", url, "--listen", "127.0.0.1:0"}, log_, "serve") {
+        const std::string said = "dashboard at http://127.0.0.1:";
+        for (int k = 0; k < 500 && port_ == 0; ++k) {
+            std::ifstream in(log_);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (const auto at = text.str().find(said); at != std::string::npos) {
+                port_ = std::stoi(text.str().substr(at + said.size()));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~Serve() { process_.stop(SIGTERM); }
+    int port() const { return port_; }
+
+private:
+    std::string log_;
+    test::RecorderProcess process_;
+    int port_ = 0;
+};
 
 }  // namespace vez::bench

@@ -76,32 +76,6 @@ void fillLab(testing::PgServer& pg) {
         ANALYZE)");
 }
 
-// `vezctl serve` over `url` on a free loopback port.
-class Serve {
-public:
-    Serve(const std::string& url, const fs::path& dir)
-        : log_((dir / "serve.log").string()),
-          process_({"--db", url, "--listen", "127.0.0.1:0"}, log_, "serve") {
-        const std::string said = "dashboard at http://127.0.0.1:";
-        for (int k = 0; k < 500 && port_ == 0; ++k) {
-            std::ifstream in(log_);
-            std::stringstream text;
-            text << in.rdbuf();
-            if (const auto at = text.str().find(said); at != std::string::npos) {
-                port_ = std::stoi(text.str().substr(at + said.size()));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~Serve() { process_.stop(SIGTERM); }
-    int port() const { return port_; }
-
-private:
-    std::string log_;
-    test::RecorderProcess process_;
-    int port_ = 0;
-};
-
 // Browsers each asking for a target once a `period`, their starts spread over the first period,
 // on connections kept alive: the time of every answer.
 class Pollers {

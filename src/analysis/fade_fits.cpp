@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace vez::analysis {
 namespace {
@@ -15,7 +16,7 @@ constexpr double kKneeGain = 0.5;
 constexpr std::size_t kLeastForecast = 6;
 // The exponents tried, and how much worse than the best a fit may be and still hold: an F
 // test of one parameter at about 95 %.
-constexpr double kLeastExponent = 0.2, kMostExponent = 3.0, kExponentStep = 0.01;
+constexpr double kLeastExponent = 0.2, kMostExponent = 3.0, kExponentStep = 0.02;
 constexpr double kFitHolds = 4.0;
 // What one cycle's retention is known to at best, however smooth the fade: a cell gives back a
 // few parts in a thousand more or less from one cycle to the next as its rest and temperature
@@ -143,15 +144,10 @@ std::optional<std::size_t> bestBreak(const FadeCurve& curve, std::size_t count, 
     return best;
 }
 
-struct PowerFit {
-    double r0 = 0, a = 0, error = 0;
-};
-
 // retention = r0 - a * w, w = u^b, by least squares.
-std::optional<PowerFit> powerFit(const std::vector<double>& u, const std::vector<double>& y,
-                                 double b) {
+std::optional<PowerFit> powerFit(const std::vector<double>& w, const std::vector<double>& y) {
     Sums s;
-    for (std::size_t k = 0; k < u.size(); ++k) s.add(std::pow(u[k], b), y[k]);
+    for (std::size_t k = 0; k < w.size(); ++k) s.add(w[k], y[k]);
     const double n = s.u[0], d = n * s.u[2] - s.u[1] * s.u[1];
     if (!(d > 0)) return std::nullopt;
     const double slope = (n * s.yu[1] - s.u[1] * s.yu[0]) / d;
@@ -183,41 +179,49 @@ std::optional<KneeFit> findKnee(const FadeCurve& curve) {
     return KneeFit{curve.cycle[*knee], curve.cycle[onset.value_or(*knee)]};
 }
 
-std::optional<Forecast> forecastCrossing(const FadeCurve& curve, double retention) {
+FadeForecast::FadeForecast(const FadeCurve& curve) {
     const std::size_t m = curve.cycle.size();
-    if (m < kLeastForecast) return std::nullopt;
+    if (m < kLeastForecast) return;
     // Cycles over the last one, so that the powers stay in [0, 1].
-    const double last = curve.cycle.back();
-    if (!(last > 0)) return std::nullopt;
-    std::vector<double> u;
-    for (double x : curve.cycle) u.push_back(std::max(x, 0.0) / last);
-    struct Tried {
-        double b;
-        PowerFit fit;
-    };
-    std::vector<Tried> tried;
-    for (double b = kLeastExponent; b <= kMostExponent + 1e-9; b += kExponentStep) {
-        if (const auto f = powerFit(u, curve.retention, b)) tried.push_back({b, *f});
+    last_ = curve.cycle.back();
+    if (!(last_ > 0)) return;
+    std::vector<double> logU;
+    for (const double x : curve.cycle) {
+        logU.push_back(x > 0 ? std::log(x / last_) : -std::numeric_limits<double>::infinity());
     }
-    const auto best = std::min_element(tried.begin(), tried.end(), [](auto& p, auto& q) {
+    std::vector<double> w(m);
+    for (double b = kLeastExponent; b <= kMostExponent + 1e-9; b += kExponentStep) {
+        for (std::size_t k = 0; k < m; ++k) w[k] = std::exp(b * logU[k]);
+        if (const auto f = powerFit(w, curve.retention)) fits_.push_back({b, *f});
+    }
+    const auto best = std::min_element(fits_.begin(), fits_.end(), [](auto& p, auto& q) {
         return p.fit.error < q.fit.error;
     });
-    if (best == tried.end() || !(best->fit.a > 0)) return std::nullopt;
-    const auto reached = [&](const Tried& t) -> std::optional<double> {
-        if (!(t.fit.a > 0) || !(t.fit.r0 > retention)) return std::nullopt;
-        const double cycle = last * std::pow((t.fit.r0 - retention) / t.fit.a, 1 / t.b);
-        if (!(cycle < kFarthest * last)) return std::nullopt;
-        return std::max(cycle, last);
-    };
-    const auto cycle = reached(*best);
+    if (best == fits_.end() || !(best->fit.a > 0)) {
+        fits_.clear();
+        return;
+    }
+    best_ = static_cast<std::size_t>(best - fits_.begin());
+    const double variance = std::max(best->fit.error / static_cast<double>(m - 3),
+                                     kLeastScatter * kLeastScatter);
+    holds_ = best->fit.error + kFitHolds * variance;
+}
+
+std::optional<double> FadeForecast::reached(const Tried& t, double retention) const {
+    if (!(t.fit.a > 0) || !(t.fit.r0 > retention)) return std::nullopt;
+    const double cycle = last_ * std::pow((t.fit.r0 - retention) / t.fit.a, 1 / t.b);
+    if (!(cycle < kFarthest * last_)) return std::nullopt;
+    return std::max(cycle, last_);
+}
+
+std::optional<Forecast> FadeForecast::crossing(double retention) const {
+    if (fits_.empty()) return std::nullopt;
+    const auto cycle = reached(fits_[best_], retention);
     if (!cycle) return std::nullopt;
     Forecast f{*cycle, *cycle, *cycle};
-    const double variance =
-        std::max(best->fit.error / static_cast<double>(m - 3), kLeastScatter * kLeastScatter);
-    const double holds = best->fit.error + kFitHolds * variance;
-    for (const Tried& t : tried) {
-        if (t.fit.error > holds) continue;
-        const auto c = reached(t);
+    for (const Tried& t : fits_) {
+        if (t.fit.error > holds_) continue;
+        const auto c = reached(t, retention);
         if (!c) {
             f.high.reset();
             continue;

@@ -25,14 +25,32 @@ struct KneeFit {
 std::optional<KneeFit> findKnee(const FadeCurve& curve);
 
 // When the fade so far, fitted as retention = r0 - a * cycle^b (b free: a fade that slows or
-// speeds up), reaches `retention`; the interval spans the forecasts of every b that fits not
-// clearly worse (a profile of the fit at about 95 %). nullopt when the curve does not fade or is
-// too short to say.
+// speeds up), reaches a retention; the interval spans the forecasts of every b that fits not
+// clearly worse (a profile of the fit at about 95 %). Fitted once for any number of retentions.
 struct Forecast {
     double cycle = 0;
     double low = 0;
     std::optional<double> high;  // none: some fits that hold never reach it
 };
-std::optional<Forecast> forecastCrossing(const FadeCurve& curve, double retention);
+struct PowerFit {
+    double r0 = 0, a = 0, error = 0;
+};
+class FadeForecast {
+public:
+    explicit FadeForecast(const FadeCurve& curve);
+    // nullopt when the curve does not fade, is too short to say, or never gets there.
+    std::optional<Forecast> crossing(double retention) const;
+
+private:
+    struct Tried {
+        double b;
+        PowerFit fit;
+    };
+    std::optional<double> reached(const Tried& t, double retention) const;
+
+    std::vector<Tried> fits_;
+    std::size_t best_ = 0;
+    double holds_ = 0, last_ = 0;
+};
 
 }  // namespace vez::analysis

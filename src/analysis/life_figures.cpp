@@ -21,14 +21,16 @@ std::optional<double> measuredCrossing(const FadeCurve& curve, double retention)
     return std::nullopt;
 }
 
-RetentionCrossing crossing(const FadeCurve& curve, double retention) {
+RetentionCrossing crossing(const FadeCurve& curve, std::optional<FadeForecast>& forecast,
+                           double retention) {
     RetentionCrossing c;
     c.retention = retention;
     if (const auto measured = measuredCrossing(curve, retention)) {
         c.cycle = measured;
         return c;
     }
-    if (const auto f = forecastCrossing(curve, retention)) {
+    if (!forecast) forecast.emplace(curve);
+    if (const auto f = forecast->crossing(retention)) {
         c.forecast = true;
         c.cycle = f->cycle;
         c.low = f->low;
@@ -66,8 +68,9 @@ LifeFigures lifeFigures(const std::vector<CycleFigures>& cycles) {
         if (first && last && *first > 0) life.esrGrowth = *last / *first - 1;
     }
     if (const auto slope = fadeSlope(curve)) life.fadePer100 = -*slope * 100;
-    life.to90 = crossing(curve, 0.9);
-    life.to80 = crossing(curve, 0.8);
+    std::optional<FadeForecast> forecast;  // fitted once, and only when one is needed
+    life.to90 = crossing(curve, forecast, 0.9);
+    life.to80 = crossing(curve, forecast, 0.8);
     life.knee = findKnee(curve);
     return life;
 }
