@@ -192,8 +192,10 @@ void MainWindow::DIZECnctTmrTimer() {
 
 void MainWindow::TmrSvSttngsTimer() {
     settingsSaveTick(station_);
-    // The lab's requests, by the operator's rules; a start shows in the messages.
-    control::remoteControlTick(station_, remote_);
+    // The lab's requests, by the operator's rules; a start shows in the messages. Not while a
+    // dialog is open: what it returns (a file chosen, a program loaded) goes to the channel
+    // selected when it closes, which a start would have changed.
+    if (!QApplication::activeModalWidget()) control::remoteControlTick(station_, remote_);
     liveStateTick(station_);
     messagesLater();
 }

@@ -1,8 +1,10 @@
 // The window with remote control allowed, against vez-sim over loopback TCP: a start from the lab
 // runs at the window's once-a-second tick and shows in its messages; one for the channel whose
-// program the operator is editing is refused; the box is kept beside Settings.bin.
+// program the operator is editing is refused, and none is taken while a dialog is open; the box
+// is kept beside Settings.bin.
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QRadioButton>
 #include <fstream>
 #include <iterator>
@@ -62,6 +64,18 @@ TEST_F(SimWindowTest, ARemoteStartRunsUnlessTheOperatorEditsThatChannel) {
     EXPECT_EQ(text("Edit_ObjName"), "NMC 18650 #12");
     EXPECT_EQ(station().programSet.programs[1].objectName, "Элемент оператора");
     EXPECT_TRUE(fs::exists(path("remote2-00000001.txt")));
+
+    // While a dialog of the window is open, requests wait in the inbox.
+    ASSERT_TRUE(control::writeRequest(dir_.string(), remoteStart(3, 3)));
+    {
+        QDialog dialog(window_.get());
+        dialog.setModal(true);
+        dialog.show();
+        window_->TmrSvSttngsTimer();
+        EXPECT_TRUE(fs::exists(control::requestPath(dir_.string(), 3)));
+    }
+    window_->TmrSvSttngsTimer();
+    EXPECT_FALSE(fs::exists(control::requestPath(dir_.string(), 3)));
 
     close();
     open();
