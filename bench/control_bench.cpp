@@ -128,7 +128,8 @@ void BM_LoginsAndRequestsOf50Sessions(benchmark::State& state) {
                         {"action", "start"},
                         {"program_id", program},
                         {"object_name", "cell " + std::to_string(k)},
-                        {"result_file", "c" + std::to_string(k) + "-" + std::to_string(n) + ".txt"}};
+                        {"result_file",
+                         "c" + std::to_string(k) + "-" + std::to_string(n) + ".txt"}};
                     const auto at = Clock::now();
                     if (queue(http, s, request) == 200) {
                         mine.push_back(msSince(at));
@@ -197,8 +198,10 @@ void BM_StartToRunning20Starts(benchmark::State& state) {
     http.set_tcp_nodelay(true);
     const Session s = logIn(http, "op0");
     const auto requestDone = [&](long long id) {
-        return pg.count("SELECT count(*) FROM vez_control.requests WHERE state = 'done' AND "
-                        "request_id = " + std::to_string(id)) == 1;
+        return pg.count(
+                   "SELECT count(*) FROM vez_control.requests WHERE state = 'done' AND "
+                   "request_id = " +
+                   std::to_string(id)) == 1;
     };
     std::vector<double> running, done;
     for (auto _ : state) {
@@ -206,15 +209,16 @@ void BM_StartToRunning20Starts(benchmark::State& state) {
             const int channel = 1 + k % 8;
             const std::string on = "channel = " + std::to_string(channel);
             const auto sent = Clock::now();
-            const auto r = http.Post("/api/requests", {{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}},
-                                     json{{"workstation", workstation},
-                                          {"channel", channel},
-                                          {"action", "start"},
-                                          {"program_id", program},
-                                          {"object_name", "cap " + std::to_string(k)},
-                                          {"result_file", "start" + std::to_string(k) + ".txt"}}
-                                         .dump(),
-                                     "application/json");
+            const auto r =
+                http.Post("/api/requests", {{"Cookie", s.cookie}, {"X-CSRF-Token", s.csrf}},
+                          json{{"workstation", workstation},
+                               {"channel", channel},
+                               {"action", "start"},
+                               {"program_id", program},
+                               {"object_name", "cap " + std::to_string(k)},
+                               {"result_file", "start" + std::to_string(k) + ".txt"}}
+                              .dump(),
+                          "application/json");
             if (!r || r->status != 200) return state.SkipWithError("a start was not queued");
             const long long id = json::parse(r->body)["request_id"];
             if (!waitFor([&] { return count(on + " AND mode_code NOT IN (0, 1, 2)") == 1; })) {

@@ -96,12 +96,13 @@ HttpResponse ApiAnswers::answer(const ApiCall& call) {
                         return json{{"cells", lab::listCells(db, c.batch)}};
                     }));
                 } else if constexpr (std::is_same_v<C, CellCall>) {
-                    const auto cell = withDb([&](lab::Pg& db) { return lab::cellPage(db, c.ident); });
+                    const auto cell =
+                        withDb([&](lab::Pg& db) { return lab::cellPage(db, c.ident); });
                     return cell ? jsonAnswer(*cell) : jsonError(404, "нет такой ячейки");
                 } else if constexpr (std::is_same_v<C, CompareCall>) {
                     return jsonAnswer(withDb([&](lab::Pg& db) {
-                        return lab::compareTests(db, c.batch ? lab::batchTestIds(db, *c.batch)
-                                                             : c.tests);
+                        return lab::compareTests(
+                            db, c.batch ? lab::batchTestIds(db, *c.batch) : c.tests);
                     }));
                 } else if constexpr (std::is_same_v<C, BdfCall>) {
                     return bdf(c);

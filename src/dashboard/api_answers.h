@@ -3,11 +3,10 @@
 // connections. A parameter the database cannot take never gets this far (api_request.h); what
 // fails here is the database, told as such.
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "dashboard/api_request.h"

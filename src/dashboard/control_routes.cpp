@@ -13,8 +13,8 @@
 namespace vez::dashboard {
 namespace {
 
-using nlohmann::json;
 using lab::Role;
+using nlohmann::json;
 
 // The pool's connections only read by default; a change asks for a transaction that writes.
 template <class Body>

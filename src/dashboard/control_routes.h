@@ -44,8 +44,7 @@ public:
 
 private:
     HttpResponse session(const Caller& caller);
-    HttpResponse addProgram(const HttpRequest& request, const Target& target,
-                            const Caller& caller);
+    HttpResponse addProgram(const HttpRequest& request, const Target& target, const Caller& caller);
     HttpResponse program(long long id);
     HttpResponse queue(const HttpRequest& request, const Caller& caller);
     // Runs `change` in a transaction that may write, once the account is found able to do it

@@ -143,9 +143,8 @@ HttpResponse DashboardRoutes::login(const HttpRequest& request) {
         return loginAnswer(access_.login(formField(request.body, "token").value_or(""),
                                          request.peer, Clock::now()));
     }
-    const LoginResult result =
-        control_.login(request, formField(request.body, "name").value_or(""),
-                       formField(request.body, "password").value_or(""));
+    const LoginResult result = control_.login(request, formField(request.body, "name").value_or(""),
+                                              formField(request.body, "password").value_or(""));
     // A session id planted in the browser before the login is never the one that carries it.
     if (const auto old = cookieValue(request.header("Cookie").value_or(""), kSessionCookie)) {
         access_.logout(std::string(*old));

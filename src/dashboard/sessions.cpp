@@ -26,10 +26,9 @@ std::string Sessions::open(Clock::time_point now, SessionOwner owner) {
     std::erase_if(sessions_, [now](const auto& s) { return s.second.expires <= now; });
     if (sessions_.size() >= most_) {
         // Full of live sessions: the one that would end first goes.
-        sessions_.erase(std::min_element(sessions_.begin(), sessions_.end(),
-                                         [](const auto& a, const auto& b) {
-                                             return a.second.expires < b.second.expires;
-                                         }));
+        sessions_.erase(std::min_element(
+            sessions_.begin(), sessions_.end(),
+            [](const auto& a, const auto& b) { return a.second.expires < b.second.expires; }));
     }
     sessions_[id] = std::move(session);
     return id;

@@ -38,36 +38,39 @@ bool validAccountName(std::string_view name) {
 }
 
 std::optional<Account> findAccount(Pg& db, const std::string& name) {
-    const PgResult r = db.exec(
-        "SELECT role, password_hash, disabled FROM vez_control.accounts WHERE name = $1",
-        Params().text(name));
+    const PgResult r =
+        db.exec("SELECT role, password_hash, disabled FROM vez_control.accounts WHERE name = $1",
+                Params().text(name));
     if (r.rows() == 0) return std::nullopt;
     return Account{name, roleNamed(r.text(0, 0)).value_or(Role::Viewer), r.text(0, 1),
                    r.text(0, 2) == "t"};
 }
 
 bool addAccount(Pg& db, const Account& a) {
-    return db.exec("INSERT INTO vez_control.accounts (name, role, password_hash, disabled) "
-                   "VALUES ($1, $2, $3, $4) ON CONFLICT (name) DO NOTHING",
-                   Params()
-                       .text(a.name)
-                       .text(roleName(a.role))
-                       .text(a.passwordHash)
-                       .text(a.disabled ? "true" : "false"))
+    return db.exec(
+                 "INSERT INTO vez_control.accounts (name, role, password_hash, disabled) "
+                 "VALUES ($1, $2, $3, $4) ON CONFLICT (name) DO NOTHING",
+                 Params()
+                     .text(a.name)
+                     .text(roleName(a.role))
+                     .text(a.passwordHash)
+                     .text(a.disabled ? "true" : "false"))
                .affected() == 1;
 }
 
 bool setPasswordHash(Pg& db, const std::string& name, const std::string& hash) {
-    return db.exec("UPDATE vez_control.accounts SET password_hash = $2, changed_at = now() "
-                   "WHERE name = $1",
-                   Params().text(name).text(hash))
+    return db.exec(
+                 "UPDATE vez_control.accounts SET password_hash = $2, changed_at = now() "
+                 "WHERE name = $1",
+                 Params().text(name).text(hash))
                .affected() == 1;
 }
 
 bool setDisabled(Pg& db, const std::string& name, bool disabled) {
-    return db.exec("UPDATE vez_control.accounts SET disabled = $2, changed_at = now() "
-                   "WHERE name = $1",
-                   Params().text(name).text(disabled ? "true" : "false"))
+    return db.exec(
+                 "UPDATE vez_control.accounts SET disabled = $2, changed_at = now() "
+                 "WHERE name = $1",
+                 Params().text(name).text(disabled ? "true" : "false"))
                .affected() == 1;
 }
 

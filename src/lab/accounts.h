@@ -4,7 +4,6 @@
 // and adds programs; an admin also reads the audit and manages accounts.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>

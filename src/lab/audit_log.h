@@ -3,7 +3,6 @@
 // may not change or remove one.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "lab/pg.h"

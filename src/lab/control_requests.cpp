@@ -18,11 +18,16 @@ long long queueRequest(Pg& db, const ControlRequest& q) {
     } else {
         p.null();
     }
-    p.optionalText(q.objectName).optionalText(q.resultFile).text(q.requestedBy).text(q.requestedFrom);
-    return db.exec("INSERT INTO vez_control.requests (workstation, channel, action, program_id, "
-                   "object_name, result_file, requested_by, requested_from) "
-                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING request_id",
-                   p)
+    p.optionalText(q.objectName)
+        .optionalText(q.resultFile)
+        .text(q.requestedBy)
+        .text(q.requestedFrom);
+    return db
+        .exec(
+            "INSERT INTO vez_control.requests (workstation, channel, action, program_id, "
+            "object_name, result_file, requested_by, requested_from) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING request_id",
+            p)
         .integer(0, 0);
 }
 

@@ -3,7 +3,6 @@
 // workstation's ingester delivers them and writes back what the workstation made of them.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

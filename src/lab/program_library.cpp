@@ -8,13 +8,15 @@ namespace vez::lab {
 long long addProgram(Pg& db, const std::string& name, const std::string& content,
                      const std::string& addedBy) {
     const long long id =
-        db.exec("INSERT INTO vez.programs (name, content, added_by) VALUES ($1, $2, $3) "
-                "RETURNING program_id",
-                Params().text(name).text(hexBytes(content)).text(addedBy))
+        db.exec(
+              "INSERT INTO vez.programs (name, content, added_by) VALUES ($1, $2, $3) "
+              "RETURNING program_id",
+              Params().text(name).text(hexBytes(content)).text(addedBy))
             .integer(0, 0);
-    db.exec("UPDATE vez.programs SET superseded_by = $1 "
-            "WHERE name = $2 AND superseded_by IS NULL AND program_id <> $1",
-            Params().integer(id).text(name));
+    db.exec(
+        "UPDATE vez.programs SET superseded_by = $1 "
+        "WHERE name = $2 AND superseded_by IS NULL AND program_id <> $1",
+        Params().integer(id).text(name));
     return id;
 }
 

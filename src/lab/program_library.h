@@ -4,7 +4,6 @@
 // so a request always names the bytes it asked for.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

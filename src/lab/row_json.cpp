@@ -32,13 +32,23 @@ json rowJson(const PgResult& r, int row) {
         json& v = out[r.name(c)];
         if (r.isNull(row, c)) continue;  // stays null
         switch (r.type(c)) {
-            case kBool: v = r.text(row, c) == "t"; break;
+            case kBool:
+                v = r.text(row, c) == "t";
+                break;
             case kInt2:
             case kInt4:
-            case kInt8: v = r.integer(row, c); break;
-            case kFloat8: v = r.real(row, c); break;
-            case kInt2Array: v = arrayOfIntegers(r.text(row, c)); break;
-            default: v = r.text(row, c); break;
+            case kInt8:
+                v = r.integer(row, c);
+                break;
+            case kFloat8:
+                v = r.real(row, c);
+                break;
+            case kInt2Array:
+                v = arrayOfIntegers(r.text(row, c));
+                break;
+            default:
+                v = r.text(row, c);
+                break;
         }
     }
     return out;

@@ -3,7 +3,6 @@
 // its JSON type, times as ISO 8601 in UTC.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "lab/pg.h"

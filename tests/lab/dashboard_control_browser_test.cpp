@@ -51,10 +51,10 @@ TEST_F(ControlBrowser, AnOperatorStartsAndStopsATestFromTheBrowserAndAViewerCann
     const std::string out = scratch.file("browser.log");
     const std::string command =
         "cd '" + std::string(VEZ_SOURCE_DIR) + "' && VEZ_DASHBOARD_URL=" + serve.url() +
-        " VEZ_OPERATOR=oleg:" + accountPassword("oleg") + " VEZ_VIEWER=vera:" +
-        accountPassword("vera") + " VEZ_PROGRAM=examples/supercap-esr-cycle.prg" +
-        " VEZ_WORKSTATION='" + workstation + "' node tests/web/control.test.mjs >'" + out +
-        "' 2>&1";
+        " VEZ_OPERATOR=oleg:" + accountPassword("oleg") +
+        " VEZ_VIEWER=vera:" + accountPassword("vera") +
+        " VEZ_PROGRAM=examples/supercap-esr-cycle.prg" + " VEZ_WORKSTATION='" + workstation +
+        "' node tests/web/control.test.mjs >'" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << slurp(out) << "\nvezctl serve said:\n"
                          << serve.output() << "\nthe recorder said:\n"

@@ -44,7 +44,8 @@ protected:
             INSERT INTO vez.channel_state (workstation, analyzer, channel, mode, mode_code, cycle,
                 step, voltage_v, current_a, esr_ohm, link_up, records_waiting, writing_blocked,
                 test, seen_at)
-            SELECT ')") + kWorkstation + R"(', 'A-01', c, 'ПРОСТОЙ', 1, 0, 0, 0, 0, 0, true, 0,
+            SELECT ')") + kWorkstation +
+                            R"(', 'A-01', c, 'ПРОСТОЙ', 1, 0, 0, 0, 0, 0, true, 0,
                    false, '', now() FROM generate_series(1, 8) c)");
         start();
     }
@@ -112,12 +113,9 @@ protected:
     }
     static std::string startBody(long long program, int channel = 3,
                                  const std::string& workstation = kWorkstation) {
-        return json{{"workstation", workstation},
-                    {"channel", channel},
-                    {"action", "start"},
-                    {"program_id", program},
-                    {"object_name", "EDLC-7"},
-                    {"result_file", "EDLC-7_2026-12-18.txt"}}
+        return json{{"workstation", workstation}, {"channel", channel},
+                    {"action", "start"},          {"program_id", program},
+                    {"object_name", "EDLC-7"},    {"result_file", "EDLC-7_2026-12-18.txt"}}
             .dump();
     }
     long long requests() { return pg->count("SELECT count(*) FROM vez_control.requests"); }
@@ -156,23 +154,27 @@ TEST_F(ControlDashboard, EachRoleGetsWhatItsRoleAllowsAtEachEndpoint) {
     };
     long long allowedPosts = 0;
     for (const Case& c : cases) {
-        const std::pair<const Agent*, int> callers[] = {
-            {&viewer, c.viewer}, {&operatorAgent, c.operatorStatus}, {&admin, c.admin},
-            {&nobody, c.nobody}};
+        const std::pair<const Agent*, int> callers[] = {{&viewer, c.viewer},
+                                                        {&operatorAgent, c.operatorStatus},
+                                                        {&admin, c.admin},
+                                                        {&nobody, c.nobody}};
         for (const auto& [agent, expected] : callers) {
-            const Answer r = c.post ? post(*agent, c.target, c.body,
-                                           c.target == upload ? "application/octet-stream"
-                                                              : "application/json")
-                                    : as(*agent, c.target);
-            EXPECT_EQ(r.status, expected) << c.what << " as " << (agent->cookie.empty() ? "nobody" : agent->cookie)
-                                          << ": " << r.body.dump();
+            const Answer r =
+                c.post ? post(*agent, c.target, c.body,
+                              c.target == upload ? "application/octet-stream" : "application/json")
+                       : as(*agent, c.target);
+            EXPECT_EQ(r.status, expected)
+                << c.what << " as " << (agent->cookie.empty() ? "nobody" : agent->cookie) << ": "
+                << r.body.dump();
             if (c.post && r.status == 200 && c.target == "/api/requests") ++allowedPosts;
         }
     }
     EXPECT_EQ(requests(), allowedPosts);
     EXPECT_EQ(allowedPosts, 4);
     // The viewer's attempts are in the audit, under its name.
-    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.audit WHERE action = 'forbidden' AND actor = 'vera'"), 3);
+    EXPECT_EQ(
+        pg->count("SELECT count(*) FROM vez.audit WHERE action = 'forbidden' AND actor = 'vera'"),
+        3);
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.audit WHERE action = 'request'"), 4);
     // Rows carry who and from where, queued for the workstation to decide.
     EXPECT_EQ(pg->exec("lab",
@@ -189,12 +191,12 @@ TEST_F(ControlDashboard, ChangesWithoutTheirSessionsCsrfTokenAreRefused) {
     const long long program = pg->count(
         "INSERT INTO vez.programs (name, content, added_by) VALUES ('seed', 'x', 'test') "
         "RETURNING program_id");
-    for (const std::string& token : {std::string(""), std::string("0"), oleg.csrf.substr(1),
-                                     anna.csrf}) {
+    for (const std::string& token :
+         {std::string(""), std::string("0"), oleg.csrf.substr(1), anna.csrf}) {
         Agent forged = oleg;
         forged.csrf = "";
-        const Answer r = post(forged, "/api/requests", startBody(program), "application/json",
-                              token);
+        const Answer r =
+            post(forged, "/api/requests", startBody(program), "application/json", token);
         EXPECT_EQ(r.status, 403) << "token '" << token << "': " << r.body.dump();
     }
     // A form a page elsewhere could post, with the cookie the browser adds.
@@ -227,8 +229,8 @@ TEST_F(ControlDashboard, SessionsAreNewAtEachLoginAndACapturedRequestIsNotTakenA
     ASSERT_EQ(post(oleg, "/logout", "{}").status, 200);
     EXPECT_EQ(post(oleg, "/api/requests", startBody(program)).status, 401) << "replayed";
     const Agent again = login("oleg");
-    EXPECT_EQ(post(Agent{again.cookie, ""}, "/api/requests", startBody(program),
-                   "application/json", oleg.csrf)
+    EXPECT_EQ(post(Agent{again.cookie, ""}, "/api/requests", startBody(program), "application/json",
+                   oleg.csrf)
                   .status,
               403)
         << "the old session's token under a new session";
@@ -245,8 +247,8 @@ TEST_F(ControlDashboard, SessionsAreNewAtEachLoginAndACapturedRequestIsNotTakenA
 // closes for all of them (its right password too), while others still log in; an address that
 // guesses at many names closes for every name.
 TEST_F(ControlDashboard, LoginsAreThrottledPerAccountAndPerAddress) {
-    const char* const addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5",
-                                     "127.0.0.6", "127.0.0.7"};
+    const char* const addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4",
+                                     "127.0.0.5", "127.0.0.6", "127.0.0.7"};
     for (const char* from : addresses) {
         EXPECT_EQ(loginForm("oleg", "wrong-guess", from).first, 303) << from;
     }
@@ -312,7 +314,8 @@ TEST_F(ControlDashboard, RequestsTheServerCanTellAreWrongAreRefusedAndQueueNothi
     }
     EXPECT_EQ(requests(), 0);
     // A program superseded meanwhile is not started either.
-    const Answer added = post(oleg, "/api/programs?name=seed", example(), "application/octet-stream");
+    const Answer added =
+        post(oleg, "/api/programs?name=seed", example(), "application/octet-stream");
     ASSERT_EQ(added.status, 200) << added.body.dump();
     EXPECT_EQ(post(oleg, "/api/requests", startBody(program)).status, 400);
     EXPECT_EQ(post(oleg, "/api/requests", startBody(added.body["program_id"])).status, 200);
@@ -335,29 +338,33 @@ TEST_F(ControlDashboard, ProgramsTheChecksRefuseAreNotAddedAndTheReasonIsGiven) 
     const std::vector<Case> cases = {
         {"empty", "", "line 1"},
         {"cut short", good.substr(0, good.size() / 2), "is missing"},
-        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + std::string(2000, '\xff'),
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10) +
+             std::string(2000, '\xff'),
          "line 1"},
         {"a decimal comma", comma, "decimal comma"},
-        {"a huge number", "99999999999999999999\r\n" + good.substr(good.find('\n') + 1),
-         "line 1"},
+        {"a huge number", "99999999999999999999\r\n" + good.substr(good.find('\n') + 1), "line 1"},
     };
     for (const Case& c : cases) {
-        const Answer r =
-            post(oleg, "/api/programs?name=bad", c.bytes, "application/octet-stream");
+        const Answer r = post(oleg, "/api/programs?name=bad", c.bytes, "application/octet-stream");
         EXPECT_EQ(r.status, 422) << c.what << ": " << r.body.dump();
         EXPECT_NE(r.body.value("error", "").find(c.reason), std::string::npos)
             << c.what << ": " << r.body.dump();
     }
-    EXPECT_EQ(post(oleg, "/api/programs?name=big", std::string(20000, '1'),
-                   "application/octet-stream")
-                  .status,
-              413);
+    EXPECT_EQ(
+        post(oleg, "/api/programs?name=big", std::string(20000, '1'), "application/octet-stream")
+            .status,
+        413);
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.programs"), 0);
     EXPECT_EQ(audits("program_refused"), static_cast<long long>(cases.size()));
 
-    const Answer first = post(oleg, "/api/programs?name=supercap", good, "application/octet-stream");
+    const Answer first =
+        post(oleg, "/api/programs?name=supercap", good, "application/octet-stream");
     ASSERT_EQ(first.status, 200) << first.body.dump();
-    const Answer second = post(oleg, "/api/programs?name=supercap", good, "application/octet-stream");
+    const Answer second =
+        post(oleg, "/api/programs?name=supercap", good, "application/octet-stream");
     ASSERT_EQ(second.status, 200);
     const json list = as(oleg, "/api/programs").body["programs"];
     ASSERT_EQ(list.size(), 1u) << list.dump();
@@ -371,7 +378,8 @@ TEST_F(ControlDashboard, ProgramsTheChecksRefuseAreNotAddedAndTheReasonIsGiven) 
     ASSERT_FALSE(view.body["steps"].empty()) << view.body.dump();
     EXPECT_EQ(view.body["steps"], first.body["steps"]);
     std::string hex;
-    for (const unsigned char b : good) hex += {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
+    for (const unsigned char b : good)
+        hex += {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez.programs WHERE content = decode('" + hex +
                         "', 'hex') AND program_id = " + second.body["program_id"].dump()),
               1)
@@ -382,12 +390,15 @@ TEST_F(ControlDashboard, ProgramsTheChecksRefuseAreNotAddedAndTheReasonIsGiven) 
 // the audit is read only by admins and the dashboard's role cannot change it.
 TEST_F(ControlDashboard, OutcomesAreReadBackAndTheAuditIsAppendOnlyToTheDashboard) {
     const Agent oleg = login("oleg"), anna = login("anna");
-    const Answer added = post(oleg, "/api/programs?name=supercap", example(), "application/octet-stream");
+    const Answer added =
+        post(oleg, "/api/programs?name=supercap", example(), "application/octet-stream");
     ASSERT_EQ(added.status, 200);
     const Answer queued = post(oleg, "/api/requests", startBody(added.body["program_id"]));
     ASSERT_EQ(queued.status, 200);
-    pg->exec("lab", "UPDATE vez_control.requests SET state = 'refused', reason = 'канал занят', "
-                    "updated_at = now() WHERE request_id = " + queued.body["request_id"].dump());
+    pg->exec("lab",
+             "UPDATE vez_control.requests SET state = 'refused', reason = 'канал занят', "
+             "updated_at = now() WHERE request_id = " +
+                 queued.body["request_id"].dump());
     const json r = as(oleg, "/api/requests").body["requests"][0];
     EXPECT_EQ(r["state"], "refused");
     EXPECT_EQ(r["reason"], "канал занят");

@@ -26,9 +26,8 @@ int programsCommand(const std::vector<std::string>& args) {
         throw std::invalid_argument("programs add FILE.prg");
     }
     const std::vector<std::string> rest(args.begin() + (add ? 2 : 1), args.end());
-    const Options opt(rest, add ? std::set<std::string>{"--db", "--name"}
-                                : std::set<std::string>{"--db"},
-                      {});
+    const Options opt(
+        rest, add ? std::set<std::string>{"--db", "--name"} : std::set<std::string>{"--db"}, {});
     const std::string target = opt.required("--db");
     if (const auto problem = lab::targetProblem(target)) throw std::invalid_argument(*problem);
 

@@ -37,8 +37,8 @@ std::string newPasswordHash() {
 
 int usersCommand(const std::vector<std::string>& args) {
     const std::string action = args.empty() ? "" : args[0];
-    const bool named = action == "add" || action == "passwd" || action == "disable" ||
-                       action == "enable";
+    const bool named =
+        action == "add" || action == "passwd" || action == "disable" || action == "enable";
     if (!named && action != "list") {
         throw std::invalid_argument("users add|passwd|disable|enable NAME, or users list");
     }
@@ -47,9 +47,10 @@ int usersCommand(const std::vector<std::string>& args) {
     }
     const std::string name = named ? args[1] : "";
     const std::vector<std::string> rest(args.begin() + (named ? 2 : 1), args.end());
-    const Options opt(rest, action == "add" ? std::set<std::string>{"--db", "--role"}
-                                            : std::set<std::string>{"--db"},
-                      {});
+    const Options opt(
+        rest,
+        action == "add" ? std::set<std::string>{"--db", "--role"} : std::set<std::string>{"--db"},
+        {});
     const std::string target = opt.required("--db");
     if (const auto problem = lab::targetProblem(target)) throw std::invalid_argument(*problem);
     if (named && !lab::validAccountName(name)) {
