@@ -53,6 +53,8 @@ void RequestHandoff::pass(Pg& db, const std::string& workstation) {
         if (record != journal.end() && record->second.outcome) {
             const control::JournalLine& o = *record->second.outcome;
             noteOutcome(db, workstation, id, o.step == JournalStep::Done, o.detail);
+            log_("request " + std::to_string(id) + " " +
+                 (o.step == JournalStep::Done ? "done" : "refused") + ": " + o.detail);
             continue;
         }
         if (open.text(row, 3) != "queued") continue;  // delivered: the workstation decides
@@ -82,6 +84,7 @@ void RequestHandoff::pass(Pg& db, const std::string& workstation) {
             "UPDATE vez_control.requests SET state = 'delivered', updated_at = now() "
             "WHERE request_id = $1 AND state = 'queued'",
             Params().integer(id));
+        log_("request " + std::to_string(id) + " delivered to " + dir_);
     }
 }
 

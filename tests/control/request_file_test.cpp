@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "control/remote_allowed.h"
 #include "control/request_journal.h"
 #include "control_fixture.h"
 
@@ -85,6 +86,17 @@ TEST_F(ControlTest, TheJournalKeepsTheFirstOutcomeAndSkipsALineCutShort) {
     records = control::readJournal(dir());
     ASSERT_TRUE(records[7].outcome);
     EXPECT_EQ(records[7].outcome->detail, "why");
+}
+
+// Off until allowed: no file, or one that does not say so, is off.
+TEST_F(ControlTest, RemoteControlIsOffUnlessItsFileSaysAllowed) {
+    EXPECT_FALSE(control::readRemoteAllowed(dir()));
+    ASSERT_TRUE(control::writeRemoteAllowed(dir(), true));
+    EXPECT_TRUE(control::readRemoteAllowed(dir()));
+    ASSERT_TRUE(control::writeRemoteAllowed(dir(), false));
+    EXPECT_FALSE(control::readRemoteAllowed(dir()));
+    std::ofstream(scratch.path() / control::kRemoteControlFileName) << "remote_control\tallow";
+    EXPECT_FALSE(control::readRemoteAllowed(dir()));
 }
 
 }  // namespace
