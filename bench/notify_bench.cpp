@@ -122,7 +122,7 @@ BENCHMARK(BM_EventInFilesToMailReceived)->Iterations(1)->UseRealTime()->Unit(ben
 
 // A lab of 100 workstations of 8 channels as rows: their live state published every second (what
 // their ingesters do) and an event a minute from each, a quarter of them alerting. notify's own
-// CPU and the CPU of the database's backend that serves it, per minute.
+// CPU and the CPU of the database's backends that serve it, per minute.
 void BM_HundredWorkstations(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));
     const fs::path dir = freshDir("hundred");
@@ -151,19 +151,31 @@ void BM_HundredWorkstations(benchmark::State& state) {
         state.SkipWithError("notify did not connect");
         return;
     }
+    // notify's two connections (following and deliveries): every client backend but the feeder's.
     const long long feederPid = feeder.exec("SELECT pg_backend_pid()").integer(0, 0);
-    const lab::PgResult backend = feeder.exec(
-        "SELECT pid FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> $1",
-        lab::Params().integer(feederPid));
-    if (backend.rows() != 1) {
-        state.SkipWithError("notify's backend not found");
+    std::vector<pid_t> backends;
+    for (const auto until = Clock::now() + std::chrono::seconds(30);
+         backends.size() < 2 && Clock::now() < until;) {
+        backends.clear();
+        const lab::PgResult r = feeder.exec(
+            "SELECT pid FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> $1",
+            lab::Params().integer(feederPid));
+        for (int k = 0; k < r.rows(); ++k) backends.push_back(static_cast<pid_t>(r.integer(k, 0)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (backends.size() != 2) {
+        state.SkipWithError("notify's two backends not found");
         return;
     }
-    const pid_t notifyBackend = static_cast<pid_t>(backend.integer(0, 0));
+    const auto backendCpu = [&] {
+        double sum = 0;
+        for (const pid_t pid : backends) sum += cpuSeconds(pid);
+        return sum;
+    };
     long long events = 0;
-    double notifyCpu = 0, backendCpu = 0;
+    double notifyCpu = 0, dbCpu = 0;
     for (auto _ : state) {
-        const double cpu0 = cpuSeconds(notify.pid()), backend0 = cpuSeconds(notifyBackend);
+        const double cpu0 = cpuSeconds(notify.pid()), backend0 = backendCpu();
         const auto start = Clock::now();
         for (int s = 0; s < seconds; ++s) {
             const auto tick = start + std::chrono::seconds(s);
@@ -190,13 +202,13 @@ void BM_HundredWorkstations(benchmark::State& state) {
         }
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         notifyCpu = (cpuSeconds(notify.pid()) - cpu0) * 60 / elapsed;
-        backendCpu = (cpuSeconds(notifyBackend) - backend0) * 60 / elapsed;
+        dbCpu = (backendCpu() - backend0) * 60 / elapsed;
     }
     state.counters["workstations"] = 100;
     state.counters["events"] = static_cast<double>(events);
     state.counters["alerts_sent"] = static_cast<double>(receivers.hooks().size());
     state.counters["notify_cpu_s_per_min"] = notifyCpu;
-    state.counters["db_backend_cpu_s_per_min"] = backendCpu;
+    state.counters["db_backends_cpu_s_per_min"] = dbCpu;
 }
 BENCHMARK(BM_HundredWorkstations)->Arg(60)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

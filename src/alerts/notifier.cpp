@@ -1,6 +1,7 @@
 #include "alerts/notifier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -49,6 +50,44 @@ std::optional<Rules> loadRules(const std::string& path,
     return rules;
 }
 
+// Runs `work` every `options.look` (or sooner when `wake` says so) on a connection of its own
+// until `stop`; when the database fails, connects again after 1 s, doubling up to 30 s.
+void keepLooking(
+    const NotifyOptions& options, const std::function<bool()>& stop,
+    const std::function<void(const std::string&)>& log, const char* who,
+    const std::function<void(lab::Pg&)>& work,
+    const std::function<bool()>& wake = [] { return false; }) {
+    std::unique_ptr<lab::Pg> db;
+    auto retry = kFirstRetry;
+    bool waitingSaid = false;
+    while (!stop()) {
+        try {
+            if (!db) {
+                db = std::make_unique<lab::Pg>(options.target);
+                if (!notifySchemaReady(*db)) {
+                    if (!waitingSaid)
+                        log(std::string(who) +
+                            ": waiting for the ingester to make the schema (version 4)");
+                    waitingSaid = true;
+                    db.reset();
+                    if (!pause(retry, stop)) break;
+                    continue;
+                }
+                log(std::string(who) + ": connected to " + db->describe());
+                retry = kFirstRetry;
+            }
+            work(*db);
+        } catch (const lab::PgError& e) {
+            log(std::string(who) + ": database: " + e.what() + "; connecting again");
+            db.reset();
+            if (!pause(retry, stop)) break;
+            retry = std::min<std::chrono::milliseconds>(retry * 2, kLastRetry);
+            continue;
+        }
+        pause(options.look, [&] { return stop() || wake(); });
+    }
+}
+
 }  // namespace
 
 int runNotifier(const NotifyOptions& options, const std::function<bool()>& stop, std::FILE* out) {
@@ -73,55 +112,40 @@ int runNotifier(const NotifyOptions& options, const std::function<bool()>& stop,
     }
     initialiseCurl();
     log("rules " + options.rulesFile + ": " + std::to_string(rules->rules.size()) + " rules");
-    std::unique_ptr<lab::Pg> db;
-    auto retry = kFirstRetry;
+    // The deliveries on a connection and a thread of their own: a receiver that does not answer
+    // holds up its own deliveries, never the following of the lab.
+    std::atomic<long long> sent{0}, retrying{0}, failed{0};
+    std::atomic<bool> made{false};  // alerts committed since the deliveries last looked
+    std::thread outbox([&] {
+        keepLooking(
+            options, stop, log, "deliveries",
+            [&](lab::Pg& db) {
+                const OutboxResult o = deliverDue(db, *rules, login, kDeliveryBudget);
+                sent += o.sent;
+                retrying += o.retrying;
+                failed += o.failed;
+            },
+            [&] { return made.exchange(false); });
+    });
     auto nextReport = Clock::now();
     long long events = 0, items = 0;
-    OutboxResult delivered;
-    bool waitingSaid = false;
-    while (!stop()) {
-        try {
-            if (!db) {
-                db = std::make_unique<lab::Pg>(options.target);
-                if (!notifySchemaReady(*db)) {
-                    if (!waitingSaid)
-                        log("waiting for the ingester to make the schema (version 4)");
-                    waitingSaid = true;
-                    db.reset();
-                    if (!pause(retry, stop)) break;
-                    continue;
-                }
-                log("connected to " + db->describe());
-                retry = kFirstRetry;
-            }
-            FollowResult f;
-            do {
-                f = followOnce(*db, *rules, kEventBudget);
-                events += f.events;
-                items += f.items;
-            } while (f.more && !stop());
-            const OutboxResult o = deliverDue(*db, *rules, login, kDeliveryBudget);
-            delivered.sent += o.sent;
-            delivered.failed += o.failed;
-            delivered.retrying += o.retrying;
-        } catch (const lab::PgError& e) {
-            log("database: " + std::string(e.what()) + "; connecting again");
-            db.reset();
-            if (!pause(retry, stop)) break;
-            retry = std::min<std::chrono::milliseconds>(retry * 2, kLastRetry);
-            continue;
-        }
-        if (Clock::now() >= nextReport) {
-            log("followed " + std::to_string(events) + " events, " + std::to_string(items) +
-                " alert items; deliveries sent " + std::to_string(delivered.sent) + ", retrying " +
-                std::to_string(delivered.retrying) + ", failed " +
-                std::to_string(delivered.failed));
-            events = items = 0;
-            delivered = {};
-            nextReport = Clock::now() + options.report;
-        }
-        if (!pause(options.look, stop)) break;
-    }
+    keepLooking(options, stop, log, "follower", [&](lab::Pg& db) {
+        FollowResult f;
+        do {
+            f = followOnce(db, *rules, kEventBudget);
+            events += f.events;
+            items += f.items;
+            if (f.items > 0) made = true;
+        } while (f.more && !stop());
+        if (Clock::now() < nextReport) return;
+        log("followed " + std::to_string(events) + " events, " + std::to_string(items) +
+            " alert items; deliveries sent " + std::to_string(sent.exchange(0)) + ", retrying " +
+            std::to_string(retrying.exchange(0)) + ", failed " +
+            std::to_string(failed.exchange(0)));
+        events = items = 0;
+        nextReport = Clock::now() + options.report;
+    });
+    outbox.join();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <set>
 
 #include "alerts/mail_message.h"
 #include "alerts/senders.h"
@@ -92,11 +93,16 @@ OutboxResult deliverDue(Pg& db, const Rules& rules, const std::optional<Login>& 
         "extract(epoch FROM first_attempt_at) FROM vez_notify.deliveries WHERE state IN "
         "('pending', 'retrying') AND next_at <= now() ORDER BY next_at, delivery_id LIMIT $1",
         Params().integer(budget));
+    // A receiver that failed once in this pass is not asked again until the next: a server that
+    // does not answer costs one time-out a pass, not one for every delivery waiting for it.
+    std::set<std::string> failedNow;
     for (int k = 0; k < r.rows(); ++k) {
         Due d{r.integer(k, 0), r.integer(k, 1), r.text(k, 2),
               r.text(k, 3),    r.text(k, 4),    static_cast<int>(r.integer(k, 5)),
               std::nullopt};
         if (!r.isNull(k, 6)) d.firstAttempt = r.real(k, 6);
+        const std::string receiver = d.via == "email" ? std::string("smtp") : d.recipient;
+        if (failedNow.count(receiver)) continue;
         const Alert alert = loadAlert(db, d.alertId);
         const int attempt = d.attempts + 1;
         db.exec("BEGIN");
@@ -143,6 +149,7 @@ OutboxResult deliverDue(Pg& db, const Rules& rules, const std::optional<Login>& 
                 "coalesce(to_timestamp($4::double precision), next_at) WHERE delivery_id = $1",
                 p);
             ++(next ? result.retrying : result.failed);
+            failedNow.insert(receiver);
         }
         db.exec("COMMIT");
     }
