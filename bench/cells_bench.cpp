@@ -12,6 +12,7 @@
 #include "lab/compare_queries.h"
 #include "lab/migrations.h"
 #include "lab/pg.h"
+#include "lab/stored_cycles.h"
 
 namespace vez::bench {
 namespace {
@@ -44,6 +45,8 @@ std::vector<long long> fillTests(testing::PgServer& pg, int tests, int cycles) {
     return out;
 }
 
+// range(2): 1 the whole answer (the queries, the figures, the JSON text), 0 the cycles' query
+// alone.
 void BM_CompareApi(benchmark::State& state) {
     const fs::path dir = benchDir() / "compare";
     fs::remove_all(dir);
@@ -55,14 +58,21 @@ void BM_CompareApi(benchmark::State& state) {
     pg.exec("lab", "ANALYZE");
     std::size_t bytes = 0;
     for (auto _ : state) {
-        // What the server does for one request: the queries, the figures, the JSON text.
-        bytes = lab::compareTests(db, ids).dump().size();
+        if (state.range(2) == 0) {
+            bytes = lab::storedCycles(db, ids).size();
+        } else {
+            bytes = lab::compareTests(db, ids).dump().size();
+        }
     }
     state.counters["tests"] = static_cast<double>(ids.size());
     state.counters["cycles_each"] = static_cast<double>(state.range(1));
     state.counters["answer_MB"] = static_cast<double>(bytes) / (1 << 20);
 }
-BENCHMARK(BM_CompareApi)->Args({40, 1000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompareApi)
+    ->Args({40, 1000, 0})
+    ->Args({40, 1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The compare page of 40 tests of 1,000 cycles opened in Chromium six times
 // (bench/compare_page.mjs): from the navigation's start to the frame that shows the charts.

@@ -19,7 +19,7 @@
       return LIFE.figureChart(holder, title, yLabel, tests, (t) => {
         const c = t.cycles || {};
         return [byEfc ? c.efc : c.cycle, (c[column] || []).map(scale)];
-      }, byEfc ? 'экв. полные циклы' : 'цикл', unit, decimals);
+      }, byEfc ? 'экв. полные циклы' : 'цикл', unit, decimals, !byEfc);
     });
   }
 

@@ -55,8 +55,11 @@ const LIFE = (() => {
     return Object.assign({ values: VEZ.axisNumbers, grid: { stroke: '#e4e7eb' }, ticks: { stroke: '#c3c8ce' } }, extra);
   }
 
-  // One figure of every test against cycle or EFC: `pick(t)` gives [xs, ys].
-  function figureChart(box, title, yLabel, tests, pick, xLabel, unit, decimals) {
+  // Cycle numbers are whole: no tick between two cycles.
+  const COUNT_INCRS = [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000];
+
+  // One figure of every test against cycle or EFC (`wholeX` false): `pick(t)` gives [xs, ys].
+  function figureChart(box, title, yLabel, tests, pick, xLabel, unit, decimals, wholeX = true) {
     const tables = tests.map((t) => pick(t));
     const series = [{ label: xLabel, value: (u, v) => (isNum(v) ? v.toFixed(1) : '—') }].concat(tests.map((t, k) => ({
       label: testName(t),
@@ -74,7 +77,7 @@ const LIFE = (() => {
       scales: { x: { time: false } },
       series,
       legend: { show: false },
-      axes: [axis({ label: xLabel }), axis({ label: yLabel, size: 64 })],
+      axes: [axis({ label: xLabel, incrs: wholeX ? COUNT_INCRS : undefined }), axis({ label: yLabel, size: 64 })],
       cursor: { drag: { x: true, y: false } },
     }, tables.length ? uPlot.join(tables) : [[]], box);
   }
