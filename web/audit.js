@@ -9,6 +9,20 @@
   const emptyNote = document.getElementById('audit-empty');
   const moreButton = document.getElementById('audit-more');
   const LIMIT = 200;
+  const ACTION_TEXT = {
+    login: 'вход',
+    login_failed: 'неудачный вход',
+    request: 'запрос',
+    request_done: 'запрос выполнен',
+    request_refused: 'запрос отклонён',
+    program_added: 'программа добавлена',
+    program_refused: 'программа не принята',
+    forbidden: 'отказано: нет прав',
+    user_add: 'учётная запись добавлена',
+    user_passwd: 'пароль сменён',
+    user_disable: 'учётная запись отключена',
+    user_enable: 'учётная запись включена',
+  };
   let lastId = null;
 
   async function load() {
@@ -20,7 +34,7 @@
       const rows = Array.isArray(data.audit) ? data.audit : [];
       tbody.append(...rows.map((a) => el('tr', { className: 'audit-row', 'data-action': a.action },
         el('td', { className: 'num' }, VEZ.dateTime(a.at)), el('td', null, a.actor),
-        el('td', { className: 'muted' }, a.address), el('td', { className: 'kind' }, a.action),
+        el('td', { className: 'muted' }, a.address), el('td', { className: 'kind' }, ACTION_TEXT[a.action] || a.action),
         el('td', null, a.detail))));
       if (rows.length > 0) lastId = rows[rows.length - 1].audit_id;
       moreButton.hidden = rows.length < LIMIT;

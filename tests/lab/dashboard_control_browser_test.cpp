@@ -3,7 +3,7 @@
 // README's dashboard role, driven by tests/web/control.test.mjs: an operator uploads the example
 // program, starts it on channel 3, sees the tile run and the test appear, stops it; a start on
 // the busy channel 1 comes back refused with the workstation's reason on its tile; a viewer sees
-// no buttons and its forged requests are refused.
+// no buttons and its forged requests are refused; an admin reads it all in Журнал.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,7 @@ TEST_F(ControlBrowser, AnOperatorStartsAndStopsATestFromTheBrowserAndAViewerCann
     addReadmeDashboardRole(*pg);
     addAccount(*pg, "oleg", "operator");
     addAccount(*pg, "vera", "viewer");
+    addAccount(*pg, "anna", "admin");
     ASSERT_FALSE(HasFatalFailure());
     ServeProcess serve({"--db", pg->url("lab", "vez_dashboard"), "--control"},
                        scratch.file("serve.log"));
@@ -53,6 +54,7 @@ TEST_F(ControlBrowser, AnOperatorStartsAndStopsATestFromTheBrowserAndAViewerCann
         "cd '" + std::string(VEZ_SOURCE_DIR) + "' && VEZ_DASHBOARD_URL=" + serve.url() +
         " VEZ_OPERATOR=oleg:" + accountPassword("oleg") +
         " VEZ_VIEWER=vera:" + accountPassword("vera") +
+        " VEZ_ADMIN=anna:" + accountPassword("anna") +
         " VEZ_PROGRAM=examples/supercap-esr-cycle.prg" + " VEZ_WORKSTATION='" + workstation +
         "' node tests/web/control.test.mjs >'" + out + "' 2>&1";
     const int status = std::system(command.c_str());

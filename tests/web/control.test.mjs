@@ -2,6 +2,7 @@
 // workstation records with --allow-remote and has channel 1 running.
 //
 //   VEZ_DASHBOARD_URL=http://127.0.0.1:8080 VEZ_OPERATOR=name:password VEZ_VIEWER=name:password \
+//   VEZ_ADMIN=name:password \
 //   VEZ_PROGRAM=examples/supercap-esr-cycle.prg VEZ_WORKSTATION='host:/dir' \
 //   [VEZ_SCREENSHOT_DIR=out/web-shots] node tests/web/control.test.mjs
 
@@ -25,8 +26,9 @@ function account(variable) {
 }
 const OPERATOR = account('VEZ_OPERATOR');
 const VIEWER = account('VEZ_VIEWER');
-if (!BASE || !OPERATOR || !VIEWER || !PROGRAM || !WORKSTATION) {
-  console.error('set VEZ_DASHBOARD_URL, VEZ_OPERATOR, VEZ_VIEWER, VEZ_PROGRAM and VEZ_WORKSTATION');
+const ADMIN = account('VEZ_ADMIN');
+if (!BASE || !OPERATOR || !VIEWER || !ADMIN || !PROGRAM || !WORKSTATION) {
+  console.error('set VEZ_DASHBOARD_URL, VEZ_OPERATOR, VEZ_VIEWER, VEZ_ADMIN, VEZ_PROGRAM and VEZ_WORKSTATION');
   process.exit(2);
 }
 
@@ -186,6 +188,28 @@ test('a viewer sees no buttons and its forged requests are refused', { timeout: 
     assert.equal(await page.$eval('#program-upload', (f) => f.hidden), true, 'a viewer is offered the upload');
     await screenshot(page, 'control-viewer.png');
     assert.deepEqual(problems.filter((p) => !p.includes('403')), [], problems.join('\n'));
+  } finally {
+    await context.close();
+  }
+});
+
+test('an admin reads in Журнал who did what: the logins, the upload, the requests and their outcomes', { timeout: 60000 }, async () => {
+  const { context, page, problems } = await logIn(ADMIN);
+  try {
+    await page.waitForSelector('nav a[href="/audit"]', { timeout: WAIT });
+    await Promise.all([page.waitForNavigation({ timeout: WAIT }), page.click('nav a[href="/audit"]')]);
+    await waitReady(page);
+    const rows = await page.$$eval('#audit-table tbody tr', (trs) => trs.map((tr) => ({
+      action: tr.dataset.action, actor: tr.children[1].textContent, shown: tr.children[3].textContent,
+    })));
+    const seen = (action, actor) => rows.some((r) => r.action === action && r.actor === actor);
+    for (const [action, actor] of [['login', OPERATOR.name], ['program_added', OPERATOR.name], ['request', OPERATOR.name],
+      ['request_done', 'workstation'], ['request_refused', 'workstation'], ['forbidden', VIEWER.name], ['login', ADMIN.name]]) {
+      assert.ok(seen(action, actor), 'Журнал lacks ' + action + ' by ' + actor + ': ' + JSON.stringify(rows.slice(0, 20)));
+    }
+    assert.ok(rows.every((r) => r.shown !== ''), 'an action without its text');
+    await screenshot(page, 'control-audit.png');
+    assert.deepEqual(problems, [], problems.join('\n'));
   } finally {
     await context.close();
   }
