@@ -14,7 +14,7 @@
     box.replaceChildren();
     const byEfc = efcBox.checked;
     charts = LIFE.FIGURES.map(([title, yLabel, column, scale, unit, decimals]) => {
-      const holder = el('div', { className: 'chart small', 'data-figure': column });
+      const holder = el('div', { className: 'chart small', 'data-figure': column, 'data-x': byEfc ? 'efc' : 'cycle' });
       box.append(holder);
       return LIFE.figureChart(holder, title, yLabel, tests, (t) => {
         const c = t.cycles || {};

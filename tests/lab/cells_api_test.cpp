@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "dashboard_fixture.h"
@@ -93,6 +96,23 @@ TEST_F(CellsApi, CellsAndTheComparisonCarryEachTestsCyclesAndLife) {
     std::string many;
     for (int k = 1; k <= 101; ++k) many += (k > 1 ? "," : "") + std::to_string(k);
     get("/api/compare?tests=" + many, 400);
+}
+
+// The tests page's ticks, the compare page and a cell's page in Chromium (tests/web/cells.test.mjs).
+TEST_F(CellsApi, TheComparisonAndTheCellPageInChromium) {
+    pg->exec("lab", "INSERT INTO vez.cells (ident, batch) VALUES ('C-1', 'L7'), ('Я-2', 'L7')");
+    const long long late = fadingTest("C-1 second", "2024-03-09 10:00+00", 100, 0.001);
+    const long long early = fadingTest("C-1", "2024-03-02 10:00+00", 50, 0.002);
+    const long long other = fadingTest("Я-2 formation", "2024-03-03 10:00+00", 40, 0.0);
+    serve();
+    const std::string out = path("browser.log");
+    const std::string command = "cd '" + std::string(VEZ_SOURCE_DIR) + "' && VEZ_DASHBOARD_URL=" +
+                                server->url() + " VEZ_TESTS=" + std::to_string(early) + "," +
+                                std::to_string(late) + "," + std::to_string(other) +
+                                " node --test tests/web/cells.test.mjs >'" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream log(out);
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(log), {});
 }
 
 // The BDF download of a recorded test: BDF's labels, a row a point, named by the cell and day.
