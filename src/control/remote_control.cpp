@@ -6,6 +6,7 @@
 
 #include "control/remote_start.h"
 #include "control/request_file.h"
+#include "core/device_model.h"
 #include "recording/result_headers.h"
 #include "recording/test_commands.h"
 
@@ -40,8 +41,10 @@ public:
         return true;
     }
 
+    bool analyzerKnown() const { return station_.device.linkUp && station_.device.deviceType != 0; }
+
     void watchPending() {
-        const bool known = station_.device.linkUp && station_.device.deviceType != 0;
+        const bool known = analyzerKnown();
         for (auto p = control_.pending.begin(); p != control_.pending.end();) {
             const ChannelState& ch = station_.channels[static_cast<std::size_t>(p->channel - 1)];
             bool decided = false;
@@ -63,8 +66,7 @@ public:
         if (r.action == RequestAction::Stop) return stop(r);
         // The analyzer's state decides; an unknown one waits, and so does a second start while
         // the first is in the air, the operator's included.
-        if (!station_.device.linkUp || station_.device.deviceType == 0 ||
-            !control_.pending.empty() || station_.requests.programRepeats > 0) {
+        if (!analyzerKnown() || !control_.pending.empty() || station_.requests.programRepeats > 0) {
             return false;
         }
         if (station_.device.recordsWaiting > 0 && control_.waited[r.id]++ < kRecordsWaitTicks) {
@@ -85,9 +87,11 @@ public:
             return journal(r.id, JournalStep::Refused,
                            "remote control is not allowed on this workstation");
         }
-        if (r.channel < 1 || r.channel > kChannels) {
+        // Whether the channel runs is the analyzer's to say: an unknown state waits.
+        if (!analyzerKnown()) return false;
+        if (r.channel < 1 || r.channel > modelChannels(station_.device.deviceType)) {
             return journal(r.id, JournalStep::Refused,
-                           "there is no channel " + std::to_string(r.channel));
+                           "the analyzer has no channel " + std::to_string(r.channel));
         }
         const int c = r.channel - 1;
         const bool running =
@@ -122,8 +126,8 @@ private:
     void load() {
         control_.journal = readJournal(dir_);
         for (const auto& [id, record] : control_.journal) {
-            if (record.channel && !record.outcome)
-                control_.pending.push_back({id, *record.channel, 0});
+            const int c = record.channel.value_or(0);
+            if (c >= 1 && c <= kChannels && !record.outcome) control_.pending.push_back({id, c, 0});
         }
         control_.loaded = true;
     }

@@ -157,15 +157,33 @@ TEST_F(RemoteControlTest, AStopIsAlwaysObeyed) {
     EXPECT_EQ(station.channels[5].stopRepeats, 0);
 }
 
-// While the analyzer's state is unknown (link down, no status yet) a start waits in the inbox.
-TEST_F(RemoteControlTest, AStartWaitsForTheAnalyzersState) {
+// While the analyzer's state is unknown (link down, no status yet) a start and a stop wait in
+// the inbox: whether a channel is free or runs is the analyzer's to say.
+TEST_F(RemoteControlTest, RequestsWaitForTheAnalyzersState) {
     station.device.linkUp = false;
+    station.channels[3].mode = 0;
     deliver(start(7, 3));
+    deliver(stop(8, 4));
     EXPECT_TRUE(tick().empty());
     EXPECT_TRUE(std::filesystem::exists(control::requestPath(dir(), 7)));
+    EXPECT_TRUE(std::filesystem::exists(control::requestPath(dir(), 8)));
+    EXPECT_EQ(station.channels[3].stopRepeats, 0);
     station.device.linkUp = true;
-    tick();
+    station.channels[3].mode = kModeIdle;
+    const auto outcomes = tick();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].detail, "channel 4 was idle");
     EXPECT_EQ(station.requests.programRepeats, kProgramRepeats);
+}
+
+TEST_F(RemoteControlTest, AStopForAChannelTheAnalyzerDoesNotHaveIsRefused) {
+    station.device.deviceType = 20;  // VUR-02
+    deliver(stop(8, 3));
+    const auto outcomes = tick();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].step, JournalStep::Refused);
+    EXPECT_EQ(outcomes[0].detail, "the analyzer has no channel 3");
+    EXPECT_EQ(station.channels[2].stopRepeats, 0);
 }
 
 TEST_F(RemoteControlTest, ARequestThatDoesNotReadIsRefused) {
@@ -198,6 +216,15 @@ TEST_F(RemoteControlTest, AStartWaitsAMomentForTheAnalyzersMemoryToEmpty) {
     EXPECT_EQ(outcomes[0].detail, "started on channel 3");
     EXPECT_EQ(outcomes[1].id, 8);
     EXPECT_NE(outcomes[1].detail.find("no records waiting"), std::string::npos);
+}
+
+// A journal line naming no channel of the station (edited by hand) is not watched: nothing past
+// the eight channels is ever looked at.
+TEST_F(RemoteControlTest, AnAcceptedStartOfNoChannelIsNotWatched) {
+    ASSERT_TRUE(control::appendJournal(dir(), {5, JournalStep::Accepted, "99"}, false));
+    ASSERT_TRUE(control::appendJournal(dir(), {6, JournalStep::Accepted, "0"}, false));
+    for (int k = 0; k <= control::kStartConfirmTicks; ++k) EXPECT_TRUE(tick().empty());
+    EXPECT_TRUE(control.pending.empty());
 }
 
 }  // namespace
