@@ -23,6 +23,7 @@ constexpr const char* kWorkstation = "bench-1:/home/vez/lab";
 struct Agent {
     std::string cookie;  // "vez_session=..." or empty
     std::string csrf;
+    std::string bearer;  // the read-only token, for a script
 };
 
 struct Answer {
@@ -88,18 +89,21 @@ protected:
         a.csrf = s.body.value("csrf", "");
         return a;
     }
-    Answer as(const Agent& a, const std::string& target) {
+    static httplib::Headers headers(const Agent& a) {
         httplib::Headers h;
         if (!a.cookie.empty()) h.emplace("Cookie", a.cookie);
-        const auto r = http->Get(target.c_str(), h);
+        if (!a.bearer.empty()) h.emplace("Authorization", "Bearer " + a.bearer);
+        return h;
+    }
+    Answer as(const Agent& a, const std::string& target) {
+        const auto r = http->Get(target.c_str(), headers(a));
         if (!r) return {};
         return {r->status, json::parse(r->body, nullptr, false)};
     }
     Answer post(const Agent& a, const std::string& target, const std::string& body,
                 const std::string& type = "application/json",
                 std::optional<std::string> csrf = std::nullopt) {
-        httplib::Headers h;
-        if (!a.cookie.empty()) h.emplace("Cookie", a.cookie);
+        httplib::Headers h = headers(a);
         const std::string token = csrf.value_or(a.csrf);
         if (!token.empty()) h.emplace("X-CSRF-Token", token);
         const auto r = http->Post(target.c_str(), h, body, type.c_str());
@@ -127,8 +131,11 @@ protected:
 // Each role (and a caller with no account) against each endpoint: what it is answered, and that
 // only what was allowed left a row behind.
 TEST_F(ControlDashboard, EachRoleGetsWhatItsRoleAllowsAtEachEndpoint) {
+    // With a token for scripts beside the accounts: it reads, and changes nothing.
+    const std::string token = "wall-Display-token-0123456789";
+    start({"--token-file", tokenFile(token)});
     const Agent viewer = login("vera"), operatorAgent = login("oleg"), admin = login("anna"),
-                nobody;
+                script{"", "", token}, nobody;
     const long long program = pg->count(
         "INSERT INTO vez.programs (name, content, added_by) VALUES ('seed', 'x', 'test') "
         "RETURNING program_id");
@@ -137,26 +144,27 @@ TEST_F(ControlDashboard, EachRoleGetsWhatItsRoleAllowsAtEachEndpoint) {
         const char* what;
         bool post;
         std::string target, body;
-        int viewer, operatorStatus, admin, nobody;
+        int viewer, operatorStatus, admin, script, nobody;
     };
     const std::vector<Case> cases = {
-        {"list programs", false, "/api/programs", "", 200, 200, 200, 401},
+        {"list programs", false, "/api/programs", "", 200, 200, 200, 200, 401},
         {"view a program", false, "/api/programs/" + std::to_string(program), "", 200, 200, 200,
-         401},
-        {"list requests", false, "/api/requests", "", 200, 200, 200, 401},
-        {"read the audit", false, "/api/audit", "", 403, 403, 200, 401},
-        {"list accounts", false, "/api/accounts", "", 403, 403, 200, 401},
-        {"upload a program", true, upload, example(), 403, 200, 200, 401},
-        {"start a test", true, "/api/requests", startBody(program), 403, 200, 200, 401},
+         200, 401},
+        {"list requests", false, "/api/requests", "", 200, 200, 200, 200, 401},
+        {"read the audit", false, "/api/audit", "", 403, 403, 200, 403, 401},
+        {"list accounts", false, "/api/accounts", "", 403, 403, 200, 403, 401},
+        {"upload a program", true, upload, example(), 403, 200, 200, 403, 401},
+        {"start a test", true, "/api/requests", startBody(program), 403, 200, 200, 403, 401},
         {"stop a test", true, "/api/requests",
          json{{"workstation", kWorkstation}, {"channel", 3}, {"action", "stop"}}.dump(), 403, 200,
-         200, 401},
+         200, 403, 401},
     };
     long long allowedPosts = 0;
     for (const Case& c : cases) {
         const std::pair<const Agent*, int> callers[] = {{&viewer, c.viewer},
                                                         {&operatorAgent, c.operatorStatus},
                                                         {&admin, c.admin},
+                                                        {&script, c.script},
                                                         {&nobody, c.nobody}};
         for (const auto& [agent, expected] : callers) {
             const Answer r =
@@ -423,6 +431,49 @@ TEST_F(ControlDashboard, OutcomesAreReadBackAndTheAuditIsAppendOnlyToTheDashboar
     }
     lab::Pg readerRole(pg->url("lab", "vez_reader"));
     EXPECT_THROW(readerRole.exec("SELECT * FROM vez.audit"), lab::PgError);
+}
+
+// vezctl users and vezctl programs on the database's side: what they refuse, passwords kept only
+// as Argon2id hashes, a refused program never added, and each change in the audit.
+TEST_F(ControlDashboard, VezctlManagesAccountsAndProgramsAndAuditsEachChange) {
+    const std::string db = " --db " + pg->url();
+    const auto withPassword = [](const std::string& pw) { return "printf '%s\\n' '" + pw + "' |"; };
+    EXPECT_EQ(vezctl("users add oleg --role admin" + db, withPassword("another-password")).status,
+              1)
+        << "a name taken";
+    EXPECT_EQ(vezctl("users add kim --role viewer" + db, withPassword("short")).status, 2);
+    EXPECT_EQ(vezctl("users add kim --role root" + db, withPassword("long-enough-pw")).status, 2);
+    EXPECT_EQ(vezctl("users add 'k m' --role viewer" + db, withPassword("long-enough-pw")).status,
+              2);
+    const CommandRun passwd = vezctl("users passwd oleg" + db, withPassword("oleg-new-password"));
+    ASSERT_EQ(passwd.status, 0) << passwd.out;
+    EXPECT_EQ(passwd.out.find("oleg-new-password"), std::string::npos);
+    EXPECT_EQ(loginForm("oleg", password("oleg")).second, "") << "the old password";
+    EXPECT_FALSE(loginForm("oleg", "oleg-new-password").second.empty());
+    const CommandRun list = vezctl("users list" + db);
+    EXPECT_NE(list.out.find("oleg"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("operator"), std::string::npos) << list.out;
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez_control.accounts WHERE password_hash LIKE "
+                        "'$argon2id$%' AND password_hash NOT LIKE '%secret%'"),
+              3);
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.audit WHERE action = 'user_add' AND actor LIKE "
+                        "'vezctl:%'"),
+              3);
+    EXPECT_EQ(audits("user_passwd"), 1);
+
+    std::string comma = example();
+    comma.replace(comma.find("2.7"), 3, "2,7");
+    const std::string bad = path("bad.prg");
+    std::ofstream(bad, std::ios::binary) << comma;
+    const CommandRun refused = vezctl("programs add " + bad + db);
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.out.find("decimal comma"), std::string::npos) << refused.out;
+    EXPECT_EQ(pg->count("SELECT count(*) FROM vez.programs"), 0);
+    const CommandRun added = vezctl("programs add " + std::string(VEZ_SOURCE_DIR) +
+                                    "/examples/supercap-esr-cycle.prg" + db);
+    EXPECT_EQ(added.status, 0) << added.out;
+    EXPECT_NE(vezctl("programs list" + db).out.find("supercap-esr-cycle"), std::string::npos);
+    EXPECT_EQ(audits("program_added"), 1);
 }
 
 }  // namespace

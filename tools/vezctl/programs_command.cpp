@@ -34,7 +34,8 @@ int programsCommand(const std::vector<std::string>& args) {
     lab::Pg db(target);
     lab::applyMigrations(db);
     if (!add) {
-        for (const auto& p : lab::listPrograms(db)["programs"]) {
+        const nlohmann::json list = lab::listPrograms(db);
+        for (const auto& p : list["programs"]) {
             std::printf("%6lld  %-40s %-16s %s\n", p["program_id"].get<long long>(),
                         p["name"].get<std::string>().c_str(),
                         p["added_by"].get<std::string>().c_str(),

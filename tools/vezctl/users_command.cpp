@@ -66,7 +66,8 @@ int usersCommand(const std::vector<std::string>& args) {
     lab::Pg db(target);
     lab::applyMigrations(db);
     if (action == "list") {
-        for (const auto& a : lab::listAccounts(db)["accounts"]) {
+        const nlohmann::json list = lab::listAccounts(db);
+        for (const auto& a : list["accounts"]) {
             std::printf("%-32s %-8s %s\n", a["name"].get<std::string>().c_str(),
                         a["role"].get<std::string>().c_str(),
                         a["disabled"].get<bool>() ? "disabled" : "active");
