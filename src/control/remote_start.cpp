@@ -1,7 +1,9 @@
 #include "control/remote_start.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "core/cp1251.h"
 #include "core/device_model.h"
 #include "core/text_file.h"
 #include "program/editor.h"
@@ -19,11 +21,15 @@ constexpr std::string_view kTxt = ".txt";
 
 std::string channelText(int c) { return "channel " + std::to_string(c); }
 
+// NAME.txt in the working directory, in letters the settings file (CP1251) holds as they are:
+// a name it would change would lead a restarted workstation to other files.
 bool bareTextName(const std::string& name) {
+    const bool controls = std::any_of(
+        name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
     return name.size() > kTxt.size() &&
            name.compare(name.size() - kTxt.size(), kTxt.size(), kTxt) == 0 &&
            name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-           name.front() != '.';
+           name.front() != '.' && !controls && cp1251ToUtf8(utf8ToCp1251(name)) == name;
 }
 
 // Why the result file of `path` (NAME.txt) is not new: a part or the CLK file of it exists, or
@@ -80,8 +86,9 @@ std::optional<std::string> remoteStartRefusal(const Station& station, const Remo
     }
     if (r.objectName.empty()) return std::string("the object's name is empty");
     if (!bareTextName(r.resultFile)) {
-        return "the result file must be named NAME.txt, without a folder, not '" + r.resultFile +
-               "'";
+        return "the result file must be named NAME.txt, without a folder, in letters of "
+               "Windows-1251, not '" +
+               r.resultFile + "'";
     }
     if (auto taken = notNew(station, remoteResultPath(station, r))) return taken;
     if (!programOf(station, r)) {

@@ -59,9 +59,15 @@ const RefusalCase kCases[] = {
      "the object's name is empty"},
     {"FileInAFolder",
      [](Station&, RemoteRequest& r, const std::string&) { r.resultFile = "../cell.txt"; },
-     "the result file must be named NAME.txt, without a folder, not '../cell.txt'"},
+     "the result file must be named NAME.txt, without a folder, in letters of Windows-1251, not "
+     "'../cell.txt'"},
     {"FileNotTxt", [](Station&, RemoteRequest& r, const std::string&) { r.resultFile = "cell"; },
-     "the result file must be named NAME.txt, without a folder, not 'cell'"},
+     "the result file must be named NAME.txt, without a folder, in letters of Windows-1251, not "
+     "'cell'"},
+    {"FileNameOutsideWindows1251",
+     [](Station&, RemoteRequest& r, const std::string&) { r.resultFile = "ячейка✓.txt"; },
+     "the result file must be named NAME.txt, without a folder, in letters of Windows-1251, not "
+     "'ячейка✓.txt'"},
     {"FileExists",
      [](Station&, RemoteRequest&, const std::string& dir) {
          std::ofstream(dir + "/cell-CLK.txt") << "old";
