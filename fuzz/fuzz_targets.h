@@ -12,6 +12,7 @@ using Target = int (*)(const std::uint8_t* data, std::size_t size);
 
 int checkpointFuzz(const std::uint8_t* data, std::size_t size);
 int clkFuzz(const std::uint8_t* data, std::size_t size);
+int controlFuzz(const std::uint8_t* data, std::size_t size);
 int dashboardFuzz(const std::uint8_t* data, std::size_t size);
 int labFuzz(const std::uint8_t* data, std::size_t size);
 int meterFuzz(const std::uint8_t* data, std::size_t size);

@@ -24,7 +24,7 @@ struct Case {
 };
 
 const Case kTargets[] = {
-    {"checkpoint_fuzz", checkpointFuzz},
+    {"checkpoint_fuzz", checkpointFuzz}, {"control_fuzz", controlFuzz},
     {"clk_fuzz", clkFuzz},           {"dashboard_fuzz", dashboardFuzz}, {"lab_fuzz", labFuzz},
     {"meter_fuzz", meterFuzz},       {"prg_fuzz", prgFuzz},
     {"raw_fuzz", rawFuzz},           {"record_fuzz", recordFuzz}, {"scan_fuzz", scanFuzz},
