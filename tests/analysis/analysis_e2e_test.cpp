@@ -171,11 +171,15 @@ TEST_F(LiIonTest, VezctlAnalyzeFinalStepsCountedAsOneMoreCycle) {
                   " 2> " + path("final-err.txt")),
               0);
     std::ifstream table(path("final.txt"));
-    std::vector<std::string> rows;
+    std::vector<std::string> rows, life;
+    // The table, then after an empty line the life figures, then the charts' paths.
+    for (std::string line; std::getline(table, line) && !line.empty();) rows.push_back(line);
     for (std::string line; std::getline(table, line);) {
-        if (line.rfind(out, 0) != 0) rows.push_back(line);  // not a chart's path
+        if (line.rfind(out, 0) != 0) life.push_back(line);  // not a chart's path
     }
     ASSERT_EQ(rows.size(), 1 + kCycles + 1 + 1u);  // heading, cycles 0..N, the final steps
+    ASSERT_EQ(life.size(), 7u);
+    EXPECT_EQ(life[2].rfind("cycles to 80 %:", 0), 0u) << life[2];
     for (int k = 0; k <= kCycles; ++k) {
         EXPECT_EQ(rows[static_cast<std::size_t>(k + 1)].find_first_not_of(' '),
                   rows[static_cast<std::size_t>(k + 1)].find(std::to_string(k)));
