@@ -17,6 +17,17 @@ std::string_view trimmed(std::string_view s) {
 
 }  // namespace
 
+std::string clientAddress(const std::string& peer, std::optional<std::string_view> realIp,
+                          bool behindTls) {
+    if (!behindTls || !realIp || !isLoopback(peer)) return peer;
+    const std::string given(trimmed(*realIp));
+    in_addr v4{};
+    in6_addr v6{};
+    const bool address = ::inet_pton(AF_INET, given.c_str(), &v4) == 1 ||
+                         ::inet_pton(AF_INET6, given.c_str(), &v6) == 1;
+    return address ? given : peer;
+}
+
 bool sameSecret(std::string_view a, std::string_view b) {
     unsigned char diff = a.size() == b.size() ? 0 : 1;
     for (std::size_t k = 0; k < a.size(); ++k) {

@@ -27,6 +27,12 @@ std::string readTokenFile(const std::string& path);
 // Whether `host` (an address or "localhost") is this machine's loopback.
 bool isLoopback(std::string_view host);
 
+// The client's address: the peer's, or behind a TLS proxy on this machine the one the proxy
+// gives in X-Real-IP (when it is an address), so that logins are throttled and changes audited
+// by the client's address rather than the proxy's.
+std::string clientAddress(const std::string& peer, std::optional<std::string_view> realIp,
+                          bool behindTls);
+
 // Compares in a time that does not tell how much of a secret was right.
 bool sameSecret(std::string_view a, std::string_view b);
 

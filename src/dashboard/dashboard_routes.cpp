@@ -84,7 +84,9 @@ DashboardRoutes::DashboardRoutes(const DashboardOptions& o, HttpLog log)
     }
 }
 
-HttpResponse DashboardRoutes::handle(const HttpRequest& request) {
+HttpResponse DashboardRoutes::handle(const HttpRequest& asSent) {
+    HttpRequest request = asSent;
+    request.peer = clientAddress(asSent.peer, asSent.header("X-Real-IP"), behindTls_);
     const bool api = startsWith(request.path, "/api/");
     HttpResponse r;
     if (!hosts_.allows(request.header("Host"))) {

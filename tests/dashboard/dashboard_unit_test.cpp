@@ -225,5 +225,28 @@ TEST(ResultFileNames, OnlyPlainNamesEndingInTxt) {
     EXPECT_FALSE(wellFormedResultFile(std::string(97, 'a') + ".txt"));
 }
 
+// Behind the proxy each client is throttled and audited by its own address, and only the proxy
+// on this machine may say which it is.
+TEST(ClientAddress, TheProxysRealIpOnlyBehindTlsFromTheLoopbackAndOnlyAnAddress) {
+    struct Case {
+        const char* peer;
+        std::optional<std::string_view> realIp;
+        bool behindTls;
+        const char* client;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "10.1.2.3", true, "10.1.2.3"},
+        {"::1", " 2001:db8::7 ", true, "2001:db8::7"},
+        {"127.0.0.1", "10.1.2.3", false, "127.0.0.1"},
+        {"10.9.9.9", "10.1.2.3", true, "10.9.9.9"},
+        {"127.0.0.1", "evil, 10.1.2.3", true, "127.0.0.1"},
+        {"127.0.0.1", std::nullopt, true, "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clientAddress(c.peer, c.realIp, c.behindTls), c.client)
+            << c.peer << " " << c.realIp.value_or("-");
+    }
+}
+
 }  // namespace
 }  // namespace vez::dashboard

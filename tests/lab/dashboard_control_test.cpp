@@ -65,11 +65,13 @@ protected:
     // The login form sent from `from`: its status and, when it opened a session, its cookie.
     std::pair<int, std::string> loginForm(const std::string& name, const std::string& pw,
                                           const char* from = "127.0.0.1",
-                                          const std::string& cookie = "") {
+                                          const std::string& cookie = "",
+                                          const std::string& realIp = "") {
         const std::string body = "name=" + name + "&password=" + pw;
         RawConnection c(server->port(), from);
         c.send("POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
+               (realIp.empty() ? "" : "X-Real-IP: " + realIp + "\r\n") +
                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                std::to_string(body.size()) + "\r\n\r\n" + body);
         const std::string answer = c.receive();
@@ -276,6 +278,20 @@ TEST_F(ControlDashboard, LoginsAreThrottledPerAccountAndPerAddress) {
     EXPECT_EQ(audits("login"), 2);
     EXPECT_EQ(pg->exec("lab", "SELECT address FROM vez.audit WHERE actor = 'nobody0'"),
               "127.0.0.9\n");
+
+    // Behind a TLS proxy every client comes from the loopback: each is told apart by the address
+    // the proxy gives.
+    start({"--behind-tls"});
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(
+            loginForm("guess" + std::to_string(k), "guess", "127.0.0.1", "", "10.7.7.7").first,
+            303);
+    }
+    EXPECT_EQ(loginForm("anna", password("anna"), "127.0.0.1", "", "10.7.7.7").first, 429);
+    EXPECT_FALSE(loginForm("anna", password("anna"), "127.0.0.1", "", "10.7.7.8").second.empty())
+        << "another client behind the same proxy";
+    EXPECT_EQ(pg->exec("lab", "SELECT address FROM vez.audit WHERE actor = 'guess0'"),
+              "10.7.7.7\n");
 }
 
 // The server refuses what it can tell is wrong without asking the workstation: a channel the
