@@ -11,7 +11,7 @@ struct EventText {
 };
 
 // Without "_again": a reminder says the same with "всё ещё" before it.
-constexpr std::array<EventText, 12> kTexts = {{
+constexpr std::array<EventText, 14> kTexts = {{
     {"completed", "испытание завершено программой"},
     {"fault", "испытание остановлено анализатором (авария или предел)"},
     {"stopped", "испытание остановлено оператором"},
@@ -24,6 +24,8 @@ constexpr std::array<EventText, 12> kTexts = {{
     {"below_half", "память анализатора освободилась"},
     {"silent", "рабочее место молчит (нет живого состояния)"},
     {"back", "рабочее место снова на связи"},
+    {"retention_low", "ёмкость цикла ниже порога"},
+    {"esr_high", "ESR цикла выше порога"},
 }};
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/number_text.h"
+
 namespace vez::alerts {
 namespace {
 
@@ -122,6 +124,36 @@ public:
         }
     }
 
+    // A running test whose last cycle has fallen below a rule's retention or risen above its ESR,
+    // told once per test and figure.
+    void cycles(const std::vector<CycleSnapshot>& cycles) {
+        for (const CycleSnapshot& c : cycles) {
+            for (const Rule& rule : rules_.rules) {
+                if (!rule.covers(AlertKind::CycleFigure) ||
+                    !inScope(rule, c.workstation, c.analyzer, c.channel)) {
+                    continue;
+                }
+                const Where w{c.workstation, c.analyzer, c.channel};
+                const auto figure = [&](const char* kind, const char* event,
+                                        std::optional<double> value, std::optional<double> limit,
+                                        bool below) {
+                    if (!value || !limit) return;
+                    const double percent = *value * 100;
+                    if (below ? percent >= *limit : percent <= *limit) return;
+                    const auto was = get({rule.name, c.workstation, c.channel, kind});
+                    if (was && was->state == c.test) return;
+                    emit(rule, AlertKind::CycleFigure, event, w, c.test,
+                         "цикл " + std::to_string(c.cycle) + ": " + fixedText(percent, 1) +
+                             " % первого, порог " + fixedText(*limit, 1) + " %",
+                         utcText(now_));
+                    told(rule, w, kind, c.test);
+                };
+                figure("retention", "retention_low", c.retention, rule.retentionBelow, true);
+                figure("esr", "esr_high", c.esrRatio, rule.esrAbove, false);
+            }
+        }
+    }
+
     // Links lost for long enough, and reminders of what persists.
     void timers() {
         std::map<ConditionKey, Condition> all;
@@ -136,7 +168,7 @@ public:
         for (auto& [key, c] : all) {
             const auto& [ruleName, workstation, channel, kind] = key;
             const Rule* rule = findRule(ruleName);
-            if (!rule || kind == "test_end") continue;
+            if (!rule || kind == "test_end" || kind == "retention" || kind == "esr") continue;
             const Where w{workstation, c.analyzer, channel};
             const AlertKind alertKind = kind == "link"      ? AlertKind::LinkLost
                                         : kind == "silent"  ? AlertKind::Silent
@@ -233,10 +265,11 @@ bool isFaultMode(int modeCode) { return modeCode >= 200 && modeCode != kModeNoLi
 
 LookOutcome look(const Rules& rules, const std::vector<LabEvent>& events,
                  const std::vector<ChannelSnapshot>& states, const Conditions& conditions,
-                 double now) {
+                 double now, const std::vector<CycleSnapshot>& cycles) {
     Look l(rules, conditions, now);
     for (const LabEvent& e : events) l.event(e, events, states);
     l.states(states);
+    l.cycles(cycles);
     l.timers();
     return l.take();
 }

@@ -25,6 +25,16 @@ struct LabEvent {
 };
 
 // A row of vez.channel_state.
+// A running test's last cycle figures against its first (lab/stored_cycles.h).
+struct CycleSnapshot {
+    std::string workstation, analyzer;
+    int channel = 0;
+    std::string test;
+    long long cycle = 0;
+    std::optional<double> retention;  // the last cycle's discharge over the first's
+    std::optional<double> esrRatio;   // the last cycle's ESR over the first's
+};
+
 struct ChannelSnapshot {
     std::string workstation, analyzer;
     int channel = 0;
@@ -65,9 +75,11 @@ bool isFaultMode(int modeCode);
 
 // One look: the events since the last (in order), the live state now, the conditions as the
 // last look left them, and the time now (seconds since 1970, the database's clock).
+// `cycles`: the running tests' figures when they were read this look (they change slowly and
+// cost more to read), else empty.
 LookOutcome look(const Rules& rules, const std::vector<LabEvent>& events,
                  const std::vector<ChannelSnapshot>& states, const Conditions& conditions,
-                 double now);
+                 double now, const std::vector<CycleSnapshot>& cycles = {});
 
 // "2024-02-01T10:00:00Z" for seconds since 1970.
 std::string utcText(double seconds);

@@ -24,6 +24,8 @@ constexpr auto kFirstRetry = std::chrono::milliseconds(1000);
 constexpr auto kLastRetry = std::chrono::milliseconds(30000);
 constexpr int kEventBudget = 2000;
 constexpr int kDeliveryBudget = 50;
+// The running tests' cycle figures are read every this many looks: they change once a cycle.
+constexpr long long kCycleLooks = 10;
 
 bool pause(std::chrono::milliseconds wait, const std::function<bool()>& stop) {
     const auto until = Clock::now() + wait;
@@ -128,11 +130,11 @@ int runNotifier(const NotifyOptions& options, const std::function<bool()>& stop,
             [&] { return made.exchange(false); });
     });
     auto nextReport = Clock::now();
-    long long events = 0, items = 0;
+    long long events = 0, items = 0, looks = 0;
     keepLooking(options, stop, log, "follower", [&](lab::Pg& db) {
         FollowResult f;
         do {
-            f = followOnce(db, *rules, kEventBudget);
+            f = followOnce(db, *rules, kEventBudget, ++looks % kCycleLooks == 1);
             events += f.events;
             items += f.items;
             if (f.items > 0) made = true;

@@ -1,6 +1,9 @@
 #include "alerts/notify_store.h"
 
+#include <algorithm>
+
 #include "core/number_text.h"
+#include "lab/stored_cycles.h"
 
 namespace vez::alerts {
 namespace {
@@ -41,6 +44,37 @@ std::vector<ChannelSnapshot> liveStates(Pg& db) {
                           r.text(k, 6) == "t", r.real(k, 7)});
     }
     return states;
+}
+
+// The running tests' last cycle with a retention, and the ESR of their last cycle line against
+// their first.
+std::vector<CycleSnapshot> cycleSnapshots(Pg& db) {
+    const PgResult t = db.exec(
+        "SELECT test_id, workstation, analyzer, coalesce(channel, 0), result_file FROM vez.tests "
+        "WHERE ended_at IS NULL");
+    std::vector<long long> ids;
+    for (int k = 0; k < t.rows(); ++k) ids.push_back(t.integer(k, 0));
+    if (ids.empty()) return {};
+    const auto figures = lab::storedCycles(db, ids);
+    std::vector<CycleSnapshot> out;
+    for (int k = 0; k < t.rows(); ++k) {
+        const auto it = figures.find(t.integer(k, 0));
+        if (it == figures.end()) continue;
+        CycleSnapshot c{
+            t.text(k, 1), t.text(k, 2), static_cast<int>(t.integer(k, 3)), t.text(k, 4), 0,
+            std::nullopt, std::nullopt};
+        std::optional<double> firstEsr;
+        for (const analysis::CycleFigures& f : it->second) {
+            if (f.esr && !firstEsr) firstEsr = f.esr;
+            if (f.retention) {
+                c.cycle = f.cycle;
+                c.retention = f.retention;
+            }
+            if (f.esr && firstEsr) c.esrRatio = *f.esr / *firstEsr;
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
 }
 
 Conditions conditions(Pg& db) {
@@ -137,7 +171,7 @@ bool notifySchemaReady(Pg& db) {
     return db.exec("SELECT to_regclass('vez_notify.alerts') IS NOT NULL").text(0, 0) == "t";
 }
 
-FollowResult followOnce(Pg& db, const Rules& rules, int budget) {
+FollowResult followOnce(Pg& db, const Rules& rules, int budget, bool cycles) {
     FollowResult result;
     db.exec("BEGIN");
     try {
@@ -148,7 +182,12 @@ FollowResult followOnce(Pg& db, const Rules& rules, int budget) {
         const long long last = p.integer(0, 0);
         const double now = p.real(0, 1);
         const std::vector<LabEvent> events = newEvents(db, last, budget);
-        const LookOutcome outcome = look(rules, events, liveStates(db), conditions(db), now);
+        const bool wanted = std::any_of(rules.rules.begin(), rules.rules.end(), [](const Rule& r) {
+            return r.covers(AlertKind::CycleFigure);
+        });
+        const LookOutcome outcome =
+            look(rules, events, liveStates(db), conditions(db), now,
+                 cycles && wanted ? cycleSnapshots(db) : std::vector<CycleSnapshot>{});
         keepConditions(db, outcome.changed);
         for (const RuleItem& ri : outcome.items) {
             for (const Rule& rule : rules.rules) {

@@ -16,7 +16,8 @@ struct FollowResult {
 };
 
 // One look in one transaction, reading at most `budget` events.
-FollowResult followOnce(lab::Pg& db, const Rules& rules, int budget);
+// With `cycles`, the running tests' cycle figures are read too (when a rule asks for them).
+FollowResult followOnce(lab::Pg& db, const Rules& rules, int budget, bool cycles = false);
 
 // Schema version 4 (vez_notify) or later is there; notify waits for the ingester to make it.
 bool notifySchemaReady(lab::Pg& db);

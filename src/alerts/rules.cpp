@@ -19,12 +19,13 @@ struct KindRow {
     Seconds after;
 };
 
-constexpr std::array<KindRow, 5> kKinds = {{
+constexpr std::array<KindRow, 6> kKinds = {{
     {AlertKind::TestEnd, "test_end", Seconds(0)},
     {AlertKind::LinkLost, "link_lost", Seconds(120)},
     {AlertKind::WritingBlocked, "writing_blocked", Seconds(0)},
     {AlertKind::MemoryHalf, "memory_half", Seconds(0)},
     {AlertKind::Silent, "workstation_silent", Seconds(300)},
+    {AlertKind::CycleFigure, "cycle_figure", Seconds(0)},
 }};
 
 // What is wrong, at a value of the document.
@@ -89,6 +90,21 @@ std::vector<std::string> texts(const json& object, const std::string& pointer, s
     return out;
 }
 
+// A percentage within (low, high).
+std::optional<double> percent(const json& object, const std::string& pointer, std::string_view key,
+                              double low, double high) {
+    if (!object.contains(key)) return std::nullopt;
+    const json& v = object.at(std::string(key));
+    if (!v.is_number() || !(v.get<double>() > low && v.get<double>() < high)) {
+        throw Failure{at(pointer, key), "\"" + std::string(key) +
+                                            "\": a percentage of the first "
+                                            "cycle's, between " +
+                                            std::to_string(static_cast<int>(low)) + " and " +
+                                            std::to_string(static_cast<int>(high))};
+    }
+    return v.get<double>();
+}
+
 SmtpSettings smtp(const json& object, const std::string& pointer) {
     onlyKeys(object, pointer, {"url", "from", "login_file", "starttls"});
     SmtpSettings s;
@@ -133,7 +149,7 @@ RetrySettings retry(const json& object, const std::string& pointer) {
 Rule rule(const json& object, const std::string& pointer, const Rules& rules) {
     onlyKeys(object, pointer,
              {"name", "kinds", "workstations", "analyzers", "channels", "email", "webhooks",
-              "group", "remind", "after"});
+              "group", "remind", "after", "retention_below", "esr_above"});
     Rule r;
     r.name = text(object, pointer, "name");
     if (r.name.empty()) throw Failure{pointer, "each rule has a \"name\""};
@@ -202,6 +218,13 @@ Rule rule(const json& object, const std::string& pointer, const Rules& rules) {
     r.group = duration(object, pointer, "group").value_or(r.group);
     r.remind = duration(object, pointer, "remind").value_or(r.remind);
     r.after = duration(object, pointer, "after");
+    r.retentionBelow = percent(object, pointer, "retention_below", 0, 100);
+    r.esrAbove = percent(object, pointer, "esr_above", 100, 10000);
+    if (r.covers(AlertKind::CycleFigure) && !r.retentionBelow && !r.esrAbove) {
+        throw Failure{pointer,
+                      "cycle_figure needs \"retention_below\" or \"esr_above\" (percent "
+                      "of the first cycle)"};
+    }
     return r;
 }
 

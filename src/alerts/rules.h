@@ -13,7 +13,7 @@ namespace vez::alerts {
 
 using Seconds = std::chrono::seconds;
 
-enum class AlertKind { TestEnd, LinkLost, WritingBlocked, MemoryHalf, Silent };
+enum class AlertKind { TestEnd, LinkLost, WritingBlocked, MemoryHalf, Silent, CycleFigure };
 
 // The kind's name in the rules file and in vez_notify ("test_end", ...).
 const char* kindName(AlertKind kind);
@@ -53,6 +53,8 @@ struct Rule {
     Seconds group{60};             // events of one kind this close share a message
     Seconds remind{0};             // a condition that persists is told again; 0: never
     std::optional<Seconds> after;  // how long a lost link or a silence lasts before it is told
+    // cycle_figure: a running test's last cycle against its first, in percent.
+    std::optional<double> retentionBelow, esrAbove;
     Seconds afterFor(AlertKind kind) const;
     bool covers(AlertKind kind) const;
 };

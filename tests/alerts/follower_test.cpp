@@ -155,6 +155,35 @@ TEST(Follower, AConditionThatPersistsIsRemindedWhenTheRuleAsks) {
     EXPECT_EQ(lab.at(kT0 + 601, {}), Items{});
 }
 
+TEST(Follower, ACycleFigureBeyondItsThresholdIsToldOncePerTest) {
+    Rule r = rule("r", {AlertKind::CycleFigure});
+    r.retentionBelow = 80;
+    r.esrAbove = 150;
+    const Rules rules = rulesOf({r});
+    Conditions conditions;
+    const auto at = [&](const std::vector<CycleSnapshot>& cycles) {
+        const LookOutcome out = look(rules, {}, {}, conditions, kT0, cycles);
+        for (const auto& [key, c] : out.changed) conditions[key] = *c;
+        Items items;
+        for (const RuleItem& i : out.items)
+            items.push_back(i.item.event + " " + i.item.test + " " + i.item.detail);
+        return items;
+    };
+    const auto cycle = [](const char* test, long long n, double retention, double esr) {
+        return CycleSnapshot{"ws1", "DUR-08 127.0.0.2", 1, test, n, retention, esr};
+    };
+    EXPECT_EQ(at({cycle("a", 10, 0.81, 1.4)}), Items{});
+    EXPECT_EQ(at({cycle("a", 11, 0.79, 1.4)}),
+              Items{"retention_low a цикл 11: 79.0 % первого, порог 80.0 %"});
+    EXPECT_EQ(at({cycle("a", 12, 0.70, 1.6)}),
+              Items{"esr_high a цикл 12: 160.0 % первого, порог 150.0 %"})
+        << "the retention told once; the ESR once too";
+    EXPECT_EQ(at({cycle("a", 13, 0.60, 1.7)}), Items{});
+    EXPECT_EQ(at({cycle("b", 5, 0.50, 1.0)}),
+              Items{"retention_low b цикл 5: 50.0 % первого, порог 80.0 %"})
+        << "a new test on the channel is told again";
+}
+
 TEST(Follower, ARuleSeesOnlyItsWorkstationsAndChannels) {
     Rule some = rule("some", {AlertKind::TestEnd});
     some.workstations = {"lab-a:*"};

@@ -111,6 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\"smtp\": {\"url\": \"smtp://h\", \"from\": \"a@b\",\n"
                 "\"starttls\": \"maybe\"}, \"rules\": []}",
                 2, "required, if-offered or never"},
+        BadFile{"cycle figure without a threshold",
+                "{\"rules\": [{\"name\": \"a\", \"kinds\": \"cycle_figure\",\n"
+                "\"webhooks\": [{\"url\": \"http://x\"}]},\n{\"name\": \"b\", \"kinds\": "
+                "\"cycle_figure\", \"retention_below\": 120, \"webhooks\": [{\"url\": "
+                "\"http://x\"}]}]}",
+                1, "needs \"retention_below\" or \"esr_above\""},
+        BadFile{"retention above 100",
+                "{\"rules\": [{\"name\": \"b\", \"kinds\": \"cycle_figure\",\n"
+                "\"retention_below\": 120, \"webhooks\": [{\"url\": \"http://x\"}]}]}",
+                2, "between 0 and 100"},
         BadFile{"no rules", "{\"smtp\": {\"url\": \"smtp://h\", \"from\": \"a@b\"}}", 1,
                 "at least one rule"}),
     [](const auto& info) {

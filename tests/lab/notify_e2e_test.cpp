@@ -233,6 +233,57 @@ TEST_F(NotifyE2e, AFlapOfTenSecondsSendsNothing) {
     EXPECT_EQ(pg->count("SELECT count(*) FROM vez_notify.conditions"), 0);
 }
 
+TEST_F(NotifyE2e, ACycleFigureBeyondTheRulesThresholdIsToldOnce) {
+    writeRules(json::array({{{"name", "fade"},
+                             {"kinds", {"cycle_figure"}},
+                             {"retention_below", 80},
+                             {"esr_above", 150},
+                             {"group", 0},
+                             {"webhooks", {{{"url", receivers->hookUrl("/json")}}}}}}));
+    sql("INSERT INTO vez.tests (test_key, workstation, analyzer, channel, channels, object_name, "
+        "result_file, program) VALUES ('k', '" +
+        std::string(kWs1) + "', '" + kAnalyzer + "', 5, '{5}', 'cell f', '/srv/ws1/f.txt', 'p')");
+    // Cycle lines as the ingester makes them of a CLK file: what the cycle gave back (negative
+    // charge), its coulombic efficiency and ESR.
+    const auto cycle = [&](int n, double ah, double ohm) {
+        sql("INSERT INTO vez.cycles (test_id, cycle, duration_s, end_voltage_v, end_current_a, "
+            "esr_ohm, charge_ah, energy_wh, capacitance_f, esr_charge_ohm, esr_discharge_ohm, "
+            "coulombic_efficiency, energy_efficiency) SELECT test_id, " +
+            std::to_string(n) + ", 7200, 3.0, 0, " + std::to_string(ohm) + ", " +
+            std::to_string(-ah) +
+            ", -3.5, 0, 0, 0, 0.99, 0.95 FROM vez.tests WHERE test_key = 'k'");
+    };
+    cycle(1, 1.0, 0.030);
+    cycle(2, 0.9, 0.040);
+    startNotify();
+    cycle(3, 0.7, 0.050);  // 70 % of the first, its ESR 167 %
+    waitUntil([&] { return hookItems("/json").size() >= 2 && undelivered() == 0; }, 30,
+              "the fade told");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hookItems("/json"), (std::multiset<std::string>{
+                                      std::string("retention_low 5 ") + kWs1 + " /srv/ws1/f.txt",
+                                      std::string("esr_high 5 ") + kWs1 + " /srv/ws1/f.txt"}));
+    // A later cycle of the same test tells nothing more; another test's fade, told after it,
+    // shows that the figures were read again.
+    cycle(4, 0.6, 0.060);
+    sql("INSERT INTO vez.tests (test_key, workstation, analyzer, channel, channels, object_name, "
+        "result_file, program) VALUES ('g', '" +
+        std::string(kWs1) + "', '" + kAnalyzer + "', 6, '{6}', 'cell g', '/srv/ws1/g.txt', 'p')");
+    for (const auto& [n, ah] : {std::pair{1, 1.0}, std::pair{2, 0.5}}) {
+        sql("INSERT INTO vez.cycles (test_id, cycle, duration_s, end_voltage_v, end_current_a, "
+            "esr_ohm, charge_ah, energy_wh, capacitance_f, esr_charge_ohm, esr_discharge_ohm, "
+            "coulombic_efficiency, energy_efficiency) SELECT test_id, " +
+            std::to_string(n) + ", 7200, 3.0, 0, 0.03, " + std::to_string(-ah) +
+            ", -3.5, 0, 0, 0, 0.99, 0.95 FROM vez.tests WHERE test_key = 'g'");
+    }
+    waitUntil([&] { return hookItems("/json").size() >= 3 && undelivered() == 0; }, 30,
+              "the second test's fade");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hookItems("/json").size(), 3u);
+    EXPECT_EQ(hookItems("/json").count(std::string("retention_low 6 ") + kWs1 + " /srv/ws1/g.txt"),
+              1u);
+}
+
 TEST_F(NotifyE2e, EventsOfAKindWithinTheGroupTimeShareOneMessage) {
     writeRules(json::array({{{"name", "ends"},
                              {"kinds", {"test_end"}},
