@@ -76,9 +76,13 @@ void RequestHandoff::pass(Pg& db, const std::string& workstation) {
                 continue;
             }
             if (!control::writeRequest(dir_, r)) {
-                log_(control::requestPath(dir_, id) + ": cannot be written; the next look");
+                // Said once; every look tries again.
+                if (unwritten_.insert(id).second) {
+                    log_(control::requestPath(dir_, id) + ": cannot be written; trying again");
+                }
                 continue;
             }
+            unwritten_.erase(id);
         }
         db.exec(
             "UPDATE vez_control.requests SET state = 'delivered', updated_at = now() "

@@ -6,6 +6,7 @@
 // the file and the note writes the same file again (which the workstation, having journaled the
 // id, drops) and never notes an outcome twice.
 
+#include <set>
 #include <string>
 
 #include "lab/pg.h"
@@ -23,6 +24,7 @@ public:
 private:
     std::string dir_;
     Log log_;
+    std::set<long long> unwritten_;  // requests whose file could not be written, said so
 };
 
 }  // namespace vez::lab
