@@ -37,11 +37,14 @@ constexpr const char* kWs1 = "lab-a:/srv/ws1";
 constexpr const char* kWs2 = "lab-b:/srv/ws2";
 constexpr const char* kAnalyzer = "DUR-08 127.0.0.2";
 
-// How long the SMTP server refuses in the refusing case: VEZ_NOTIFY_REFUSE_SECONDS (a long run
-// sets 120, as a lab's outage might last), 10 s by default.
+// How long the SMTP server refuses in the refusing case: VEZ_NOTIFY_REFUSE_SECONDS; else two
+// minutes, as a lab's mail server might be away, in a long run (scripts/test --long sets
+// VEZ_SOAK_SECONDS); else 10 s.
 int refuseSeconds() {
-    const char* v = std::getenv("VEZ_NOTIFY_REFUSE_SECONDS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 10;
+    if (const char* v = std::getenv("VEZ_NOTIFY_REFUSE_SECONDS"); v && std::atoi(v) > 0) {
+        return std::atoi(v);
+    }
+    return std::getenv("VEZ_SOAK_SECONDS") ? 120 : 10;
 }
 
 class NotifyE2e : public ::testing::Test {
