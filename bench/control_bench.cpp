@@ -79,6 +79,13 @@ void report(benchmark::State& state, std::vector<double> ms, const std::string& 
     state.counters[prefix + "max_ms"] = ms.back();
 }
 
+// What one login costs the server: checking a password against its Argon2id hash.
+void BM_PasswordCheck(benchmark::State& state) {
+    const std::string hash = dashboard::hashPassword(kPassword);
+    for (auto _ : state) benchmark::DoNotOptimize(dashboard::passwordMatches(hash, kPassword));
+}
+BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond);
+
 // 50 operators log in at the same moment (each login an Argon2id check), then each queues a
 // start on a channel of a lab of 100 analyzers once a second for range(0) seconds: how long each
 // login and each request waited for its answer.
