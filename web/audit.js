@@ -1,6 +1,6 @@
 'use strict';
 // The audit, newest first, for admins: logins, failed logins, requests and their outcomes,
-// programs added and accounts changed.
+// programs added and accounts changed; and the accounts as they are.
 
 (() => {
   const { el, setText } = VEZ;
@@ -48,6 +48,23 @@
     }
   }
 
+  const ROLE_TEXT = { viewer: 'наблюдатель', operator: 'оператор', admin: 'администратор' };
+  async function loadAccounts() {
+    try {
+      const data = await VEZ.getJson('/api/accounts');
+      document.querySelector('#accounts-table tbody').replaceChildren(...(data.accounts || []).map((a) =>
+        el('tr', { 'data-account': a.name },
+          el('td', null, a.name), el('td', null, ROLE_TEXT[a.role] || a.role),
+          el('td', null, a.disabled ? 'отключена' : 'действует'),
+          el('td', { className: 'num' }, VEZ.dateTime(a.created_at)),
+          el('td', { className: 'num' }, VEZ.dateTime(a.changed_at)))));
+    } catch (err) {
+      setText(errorBox, err.message);
+      errorBox.hidden = false;
+    }
+  }
+
   moreButton.addEventListener('click', load);
   load();
+  loadAccounts();
 })();

@@ -208,6 +208,9 @@ test('an admin reads in Журнал who did what: the logins, the upload, the r
       assert.ok(seen(action, actor), 'Журнал lacks ' + action + ' by ' + actor + ': ' + JSON.stringify(rows.slice(0, 20)));
     }
     assert.ok(rows.every((r) => r.shown !== ''), 'an action without its text');
+    await page.waitForFunction(() => document.querySelectorAll('#accounts-table tbody tr').length === 3, { timeout: WAIT });
+    const roles = await page.$$eval('#accounts-table tbody tr', (trs) => trs.map((tr) => tr.dataset.account + ':' + tr.children[1].textContent));
+    assert.deepEqual(roles.sort(), [ADMIN.name + ':администратор', OPERATOR.name + ':оператор', VIEWER.name + ':наблюдатель'].sort());
     await screenshot(page, 'control-audit.png');
     assert.deepEqual(problems, [], problems.join('\n'));
   } finally {
