@@ -21,16 +21,20 @@ namespace {
 // every cycle with its step lines (a charge and a discharge) and its cycle line, as the
 // ingester keeps them.
 std::vector<long long> fillTests(testing::PgServer& pg, int tests, int cycles) {
-    pg.exec("lab", "INSERT INTO vez.tests (test_key, workstation, analyzer, channel, channels, "
-                   "object_name, result_file, program, started_at) SELECT 'k' || n, 'ws', "
-                   "'DUR-08 10.0.0.1', 1 + n % 8, ARRAY[1 + n % 8]::smallint[], "
-                   "format('B7-%s', lpad(n::text, 2, '0')), 'r.txt', '', now() - n * "
-                   "interval '1 day' FROM generate_series(1, " + std::to_string(tests) + ") n");
     pg.exec("lab",
-            "WITH f AS (SELECT test_id, c, 2.5 * (1 - 0.0002 * (1 + test_id % 7) * c - CASE WHEN "
-            "c > 500 + 20 * (test_id % 10) THEN 1e-6 * (c - 500 - 20 * (test_id % 10)) ^ 2 ELSE "
-            "0 END) * (1 + 0.002 * random()) AS q FROM vez.tests, generate_series(1, " +
-                std::to_string(cycles) + ") c) "
+            "INSERT INTO vez.tests (test_key, workstation, analyzer, channel, channels, "
+            "object_name, result_file, program, started_at) SELECT 'k' || n, 'ws', "
+            "'DUR-08 10.0.0.1', 1 + n % 8, ARRAY[1 + n % 8]::smallint[], "
+            "format('B7-%s', lpad(n::text, 2, '0')), 'r.txt', '', now() - n * "
+            "interval '1 day' FROM generate_series(1, " +
+                std::to_string(tests) + ") n");
+    pg.exec(
+        "lab",
+        "WITH f AS (SELECT test_id, c, 2.5 * (1 - 0.0002 * (1 + test_id % 7) * c - CASE WHEN "
+        "c > 500 + 20 * (test_id % 10) THEN 1e-6 * (c - 500 - 20 * (test_id % 10)) ^ 2 ELSE "
+        "0 END) * (1 + 0.002 * random()) AS q FROM vez.tests, generate_series(1, " +
+            std::to_string(cycles) +
+            ") c) "
             "INSERT INTO vez.cycles (test_id, cycle, step, mode, duration_s, end_voltage_v, "
             "end_current_a, esr_ohm, charge_ah, energy_wh, capacitance_f, esr_charge_ohm, "
             "esr_discharge_ohm, leakage_current_a, coulombic_efficiency, energy_efficiency) "
@@ -89,9 +93,10 @@ void BM_ComparePageInChromium(benchmark::State& state) {
     Serve serve(pg.url(), dir);
     std::vector<double> first;
     for (auto _ : state) {
-        const std::string command = "node '" + std::string(VEZ_SOURCE_DIR) +
-                                    "/bench/compare_page.mjs' http://127.0.0.1:" +
-                                    std::to_string(serve.port()) + " " + list + " 6";
+        const std::string command =
+            "node '" + std::string(VEZ_SOURCE_DIR) +
+            "/bench/compare_page.mjs' http://127.0.0.1:" + std::to_string(serve.port()) + " " +
+            list + " 6";
         FILE* p = ::popen(command.c_str(), "r");
         char line[256];
         while (p && std::fgets(line, sizeof line, p)) {

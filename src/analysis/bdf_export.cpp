@@ -34,8 +34,9 @@ public:
     }
     bool write(std::string_view bytes) {
         if (bytes.empty()) return gz_ || plain_;
-        if (gz_) return gzwrite(gz_, bytes.data(), static_cast<unsigned>(bytes.size())) ==
-                        static_cast<int>(bytes.size());
+        if (gz_)
+            return gzwrite(gz_, bytes.data(), static_cast<unsigned>(bytes.size())) ==
+                   static_cast<int>(bytes.size());
         return plain_ && std::fwrite(bytes.data(), 1, bytes.size(), plain_) == bytes.size();
     }
     bool close() {

@@ -194,16 +194,15 @@ FadeForecast::FadeForecast(const FadeCurve& curve) {
         for (std::size_t k = 0; k < m; ++k) w[k] = std::exp(b * logU[k]);
         if (const auto f = powerFit(w, curve.retention)) fits_.push_back({b, *f});
     }
-    const auto best = std::min_element(fits_.begin(), fits_.end(), [](auto& p, auto& q) {
-        return p.fit.error < q.fit.error;
-    });
+    const auto best = std::min_element(fits_.begin(), fits_.end(),
+                                       [](auto& p, auto& q) { return p.fit.error < q.fit.error; });
     if (best == fits_.end() || !(best->fit.a > 0)) {
         fits_.clear();
         return;
     }
     best_ = static_cast<std::size_t>(best - fits_.begin());
-    const double variance = std::max(best->fit.error / static_cast<double>(m - 3),
-                                     kLeastScatter * kLeastScatter);
+    const double variance =
+        std::max(best->fit.error / static_cast<double>(m - 3), kLeastScatter * kLeastScatter);
     holds_ = best->fit.error + kFitHolds * variance;
 }
 

@@ -3,7 +3,6 @@
 // channel, program, start), the current's sign, and its life figures.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

@@ -95,27 +95,41 @@ std::vector<CellRecord> readCellsCsv(std::string_view text) {
         for (std::size_t k = 0; k < column.size(); ++k) {
             const std::optional<std::string> v = given(rows[r][k]);
             switch (column[k]) {
-                case 0: c.ident = v.value_or(""); break;
-                case 1: c.family = v; break;
-                case 2: c.maker = v; break;
-                case 3: c.chemistry = v; break;
+                case 0:
+                    c.ident = v.value_or("");
+                    break;
+                case 1:
+                    c.family = v;
+                    break;
+                case 2:
+                    c.maker = v;
+                    break;
+                case 3:
+                    c.chemistry = v;
+                    break;
                 case 4:
                     if (v) {
                         c.nominalCapacityAh = parseNumber(*v, std::chars_format::fixed);
                         if (!c.nominalCapacityAh || !(*c.nominalCapacityAh > 0)) {
-                            throw std::invalid_argument(where + "nominal_capacity_ah is no "
-                                                        "capacity: " + *v);
+                            throw std::invalid_argument(where +
+                                                        "nominal_capacity_ah is no "
+                                                        "capacity: " +
+                                                        *v);
                         }
                     }
                     break;
-                case 5: c.batch = v; break;
+                case 5:
+                    c.batch = v;
+                    break;
                 case 6:
                     if (v && !isDate(*v)) {
                         throw std::invalid_argument(where + "received_on is no YYYY-MM-DD: " + *v);
                     }
                     c.receivedOn = v;
                     break;
-                default: c.notes = v.value_or(""); break;
+                default:
+                    c.notes = v.value_or("");
+                    break;
             }
         }
         if (c.ident.empty()) throw std::invalid_argument(where + "no ident");

@@ -35,8 +35,9 @@ void putCell(Pg& db, const CellRecord& cell, bool replace) {
         "INSERT INTO vez.cells (ident, family, maker, chemistry, batch, received_on, notes, "
         "nominal_capacity_ah) VALUES ($1, $2, $3, $4, $5, $6::date, $7, $8)";
     if (replace) {
-        sql += " ON CONFLICT (ident) DO UPDATE SET family = $2, maker = $3, chemistry = $4, "
-               "batch = $5, received_on = $6::date, notes = $7, nominal_capacity_ah = $8";
+        sql +=
+            " ON CONFLICT (ident) DO UPDATE SET family = $2, maker = $3, chemistry = $4, "
+            "batch = $5, received_on = $6::date, notes = $7, nominal_capacity_ah = $8";
     }
     db.exec(sql, cellParams(cell));
 }

@@ -4,7 +4,6 @@
 // with it and a blank (vez.cell_tests). Every value goes to the server bound.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,10 +21,9 @@ struct CellRecord {
 };
 
 // The names of the columns, as the import's header row and the JSON give them.
-inline constexpr const char* kCellColumns[] = {"ident",     "family",
-                                               "maker",     "chemistry",
-                                               "nominal_capacity_ah", "batch",
-                                               "received_on", "notes"};
+inline constexpr const char* kCellColumns[] = {
+    "ident", "family",      "maker", "chemistry", "nominal_capacity_ah",
+    "batch", "received_on", "notes"};
 
 // Adds the cell, or with `replace` changes the one of its identifier. A family it names that
 // the registry does not know is added by name. Throws PgError (a cell already there without

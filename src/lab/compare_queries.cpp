@@ -18,8 +18,8 @@ constexpr int kDigits = 6;
 
 json rounded(double v) {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general,
-                                   kDigits - 1).ptr;
+    const auto end =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::general, kDigits - 1).ptr;
     double r = v;
     std::from_chars(text, end, r);
     return r;
@@ -46,8 +46,8 @@ json cycleColumns(const std::vector<analysis::CycleFigures>& cycles,
         ee.push_back(optional(c.energyEfficiency));
         esr.push_back(optional(c.esr));
     }
-    return {{"cycle", cycle},     {"efc", efc}, {"charge_ah", in}, {"discharge_ah", out},
-            {"retention", retention}, {"ce", ce}, {"ee", ee}, {"esr_ohm", esr}};
+    return {{"cycle", cycle},         {"efc", efc}, {"charge_ah", in}, {"discharge_ah", out},
+            {"retention", retention}, {"ce", ce},   {"ee", ee},        {"esr_ohm", esr}};
 }
 
 }  // namespace
@@ -56,12 +56,12 @@ json compareTests(Pg& db, const std::vector<long long>& tests) {
     std::string ids = "{";
     for (const long long id : tests) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
     ids += "}";
-    const PgResult t = db.exec(
-        "SELECT t.test_id, t.object_name, t.analyzer, t.channel, ct.ident AS cell, " +
-            iso("t.started_at", "started_at") + ", " + iso("t.ended_at", "ended_at") +
-            " FROM vez.tests t LEFT JOIN vez.cell_tests ct ON ct.test_id = t.test_id "
-            "WHERE t.test_id = ANY ($1::bigint[])",
-        Params().text(ids));
+    const PgResult t =
+        db.exec("SELECT t.test_id, t.object_name, t.analyzer, t.channel, ct.ident AS cell, " +
+                    iso("t.started_at", "started_at") + ", " + iso("t.ended_at", "ended_at") +
+                    " FROM vez.tests t LEFT JOIN vez.cell_tests ct ON ct.test_id = t.test_id "
+                    "WHERE t.test_id = ANY ($1::bigint[])",
+                Params().text(ids));
     std::map<long long, json> rows;
     for (int k = 0; k < t.rows(); ++k) rows[t.integer(k, 0)] = rowJson(t, k);
     auto cycles = storedCycles(db, tests);

@@ -5,7 +5,6 @@
 // digits, enough for any chart and a twentieth of the bytes.
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <vector>

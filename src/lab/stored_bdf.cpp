@@ -8,8 +8,7 @@
 
 namespace vez::lab {
 
-std::optional<std::string> storedBdfName(Pg& db, long long testId,
-                                         const std::string& institution) {
+std::optional<std::string> storedBdfName(Pg& db, long long testId, const std::string& institution) {
     // The cell's tests that began the same day (UTC) before this one, or the object's.
     const PgResult r = db.exec(
         "WITH me AS (SELECT t.test_id, t.started_at, coalesce(ct.ident, t.object_name) AS cell "
@@ -24,8 +23,8 @@ std::optional<std::string> storedBdfName(Pg& db, long long testId,
     if (r.rows() == 0) return std::nullopt;
     const std::string day = r.isNull(0, 1) ? "00000000" : r.text(0, 1);
     const std::string number = std::to_string(1000 + r.integer(0, 2) + 1).substr(1);
-    return analysis::bdfNamePart(institution) + "__" + analysis::bdfNamePart(r.text(0, 0)) +
-           "__" + day + "_" + number + ".bdf.csv";
+    return analysis::bdfNamePart(institution) + "__" + analysis::bdfNamePart(r.text(0, 0)) + "__" +
+           day + "_" + number + ".bdf.csv";
 }
 
 bool writeStoredBdf(Pg& db, long long testId, const std::function<bool(std::string_view)>& write) {

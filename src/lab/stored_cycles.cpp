@@ -59,8 +59,8 @@ std::map<long long, std::vector<analysis::CycleFigures>> storedCycles(
         c.cycle = r.integer(k, 1);
         if (analysis::isFinalSteps(plan, c.cycle)) continue;
         const bool line = r.text(k, 2) == "t";
-        const std::optional<double> dis = scaled(line ? positive(k, 3) : positive(k, 8),
-                                                 plan.channels);
+        const std::optional<double> dis =
+            scaled(line ? positive(k, 3) : positive(k, 8), plan.channels);
         // 0 on a cycle line that did not both charge and discharge: no figure.
         c.coulombicEfficiency = line ? positive(k, 4) : std::nullopt;
         c.energyEfficiency = line ? positive(k, 5) : std::nullopt;

@@ -2,13 +2,14 @@
 // the cell reaches 80 %, so the figures found from its cycles are held to that truth. The cell is
 // cycled in-process (a few thousand cycles a second), as a lab's supply and load would.
 
+#include "analysis/life_figures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "analysis/life_figures.h"
 #include "hand_cycler.h"
 
 namespace vez::analysis {
@@ -37,8 +38,8 @@ SimulatedLife cycleUntil(double ageFactor, double kneeCycles, std::uint32_t seed
         f.dischargeAh = cycler.discharge(c, 3.0);
         f.coulombicEfficiency = f.dischargeAh / f.chargeAh;
         f.esr = cell.agedSeriesOhms();
-        f.retention = f.dischargeAh / (life.cycles.empty() ? f.dischargeAh
-                                                           : life.cycles.front().dischargeAh);
+        f.retention =
+            f.dischargeAh / (life.cycles.empty() ? f.dischargeAh : life.cycles.front().dischargeAh);
         life.cycles.push_back(f);
         if (!life.kneeOnset && cell.degradation().knee > 0) life.kneeOnset = k;
         if (!life.to80 && *f.retention <= 0.8) life.to80 = k;

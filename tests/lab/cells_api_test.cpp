@@ -2,12 +2,12 @@
 // life figures of each test, and the BDF download of a test, against a database the tests fill.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "dashboard_fixture.h"
@@ -22,11 +22,14 @@ protected:
     // A test of `cycles` cycles whose discharge falls `fade` of the first a cycle, from 2 Ah.
     long long fadingTest(const std::string& object, const std::string& started, int cycles,
                          double fade) {
-        const long long id = std::stoll(pg->exec(
-            "lab", "INSERT INTO vez.tests (test_key, workstation, analyzer, channels, "
-                   "object_name, result_file, program, started_at) VALUES ('" + object + "', 'ws', "
-                   "'DUR-08 127.0.0.1', '{1}', '" + object + "', 'o.txt', '', '" + started +
-                       "') RETURNING test_id"));
+        const long long id = std::stoll(
+            pg->exec("lab",
+                     "INSERT INTO vez.tests (test_key, workstation, analyzer, channels, "
+                     "object_name, result_file, program, started_at) VALUES ('" +
+                         object +
+                         "', 'ws', "
+                         "'DUR-08 127.0.0.1', '{1}', '" +
+                         object + "', 'o.txt', '', '" + started + "') RETURNING test_id"));
         std::ostringstream sql;
         sql << "INSERT INTO vez.cycles (test_id, cycle, duration_s, end_voltage_v, end_current_a, "
                "esr_ohm, charge_ah, energy_wh, capacitance_f, esr_charge_ohm, esr_discharge_ohm, "
@@ -39,8 +42,9 @@ protected:
 };
 
 TEST_F(CellsApi, CellsAndTheComparisonCarryEachTestsCyclesAndLife) {
-    pg->exec("lab", "INSERT INTO vez.cells (ident, batch, chemistry, nominal_capacity_ah) VALUES "
-                    "('C-1', 'L7', 'li-ion', 2.0), ('Я-2', 'L7', 'li-ion', 2.0)");
+    pg->exec("lab",
+             "INSERT INTO vez.cells (ident, batch, chemistry, nominal_capacity_ah) VALUES "
+             "('C-1', 'L7', 'li-ion', 2.0), ('Я-2', 'L7', 'li-ion', 2.0)");
     const long long late = fadingTest("C-1 second", "2024-03-09 10:00+00", 100, 0.001);
     const long long early = fadingTest("C-1", "2024-03-02 10:00+00", 50, 0.002);
     const long long other = fadingTest("Я-2 formation", "2024-03-03 10:00+00", 40, 0.0);
@@ -98,7 +102,8 @@ TEST_F(CellsApi, CellsAndTheComparisonCarryEachTestsCyclesAndLife) {
     get("/api/compare?tests=" + many, 400);
 }
 
-// The tests page's ticks, the compare page and a cell's page in Chromium (tests/web/cells.test.mjs).
+// The tests page's ticks, the compare page and a cell's page in Chromium
+// (tests/web/cells.test.mjs).
 TEST_F(CellsApi, TheComparisonAndTheCellPageInChromium) {
     pg->exec("lab", "INSERT INTO vez.cells (ident, batch) VALUES ('C-1', 'L7'), ('Я-2', 'L7')");
     const long long late = fadingTest("C-1 second", "2024-03-09 10:00+00", 100, 0.001);
@@ -106,10 +111,10 @@ TEST_F(CellsApi, TheComparisonAndTheCellPageInChromium) {
     const long long other = fadingTest("Я-2 formation", "2024-03-03 10:00+00", 40, 0.0);
     serve();
     const std::string out = path("browser.log");
-    const std::string command = "cd '" + std::string(VEZ_SOURCE_DIR) + "' && VEZ_DASHBOARD_URL=" +
-                                server->url() + " VEZ_TESTS=" + std::to_string(early) + "," +
-                                std::to_string(late) + "," + std::to_string(other) +
-                                " node --test tests/web/cells.test.mjs >'" + out + "' 2>&1";
+    const std::string command =
+        "cd '" + std::string(VEZ_SOURCE_DIR) + "' && VEZ_DASHBOARD_URL=" + server->url() +
+        " VEZ_TESTS=" + std::to_string(early) + "," + std::to_string(late) + "," +
+        std::to_string(other) + " node --test tests/web/cells.test.mjs >'" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream log(out);
     EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(log), {});
@@ -119,7 +124,8 @@ TEST_F(CellsApi, TheComparisonAndTheCellPageInChromium) {
 TEST_F(CellsApi, TheBdfDownloadHasARowAPointUnderBdfsLabels) {
     const long long id = recordTest();
     serve();
-    const auto r = http->Get(("/api/tests/" + std::to_string(id) + "/bdf?institution=Lab%201").c_str());
+    const auto r =
+        http->Get(("/api/tests/" + std::to_string(id) + "/bdf?institution=Lab%201").c_str());
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200) << r->body;
     const std::string disposition = r->get_header_value("Content-Disposition");

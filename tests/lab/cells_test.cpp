@@ -16,17 +16,18 @@ protected:
     // A test row as the ingester makes it, with only what the registry reads.
     long long addTest(const std::string& object, const std::string& started) {
         return std::stoll(pg->exec(
-            "lab", "INSERT INTO vez.tests (test_key, workstation, analyzer, channels, object_name, "
-                   "result_file, program, started_at) VALUES ('" + object + started +
-                       "', 'ws', 'DUR-08 127.0.0.1', '{1}', '" + object + "', 'r.txt', '', '" +
-                       started + "') RETURNING test_id"));
+            "lab",
+            "INSERT INTO vez.tests (test_key, workstation, analyzer, channels, object_name, "
+            "result_file, program, started_at) VALUES ('" +
+                object + started + "', 'ws', 'DUR-08 127.0.0.1', '{1}', '" + object +
+                "', 'r.txt', '', '" + started + "') RETURNING test_id"));
     }
     CommandRun cells(const std::string& args) {
         return vezctl("cells " + args + " --db " + pg->url());
     }
     std::string owner(long long test) {
-        return pg->exec("lab", "SELECT ident FROM vez.cell_tests WHERE test_id = " +
-                                   std::to_string(test));
+        return pg->exec("lab",
+                        "SELECT ident FROM vez.cell_tests WHERE test_id = " + std::to_string(test));
     }
 };
 
@@ -35,7 +36,8 @@ TEST_F(Cells, ImportedCellsOwnTheirTestsByNameAndALinkOverridesIt) {
     // A byte order mark, columns in an order of their own, a quoted note with a comma, a quote
     // and a line end, Cyrillic, an empty field, CR LF.
     std::ofstream(csv, std::ios::binary)
-        << "\xEF\xBB\xBF" "batch,ident,nominal_capacity_ah,chemistry,received_on,notes,family\r\n"
+        << "\xEF\xBB\xBF"
+           "batch,ident,nominal_capacity_ah,chemistry,received_on,notes,family\r\n"
         << "L7,A-1,2.5,li-ion,2024-03-01,\"формовка, \"\"новая\"\"\nвторая строка\",NCR18650\r\n"
         << "L7,A-10,2.5,li-ion,2024-03-01,,NCR18650\r\n"
         << "L8,B 2,,nimh,,,\r\n";

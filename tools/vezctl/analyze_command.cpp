@@ -54,15 +54,16 @@ std::string percentText(const std::optional<double>& fraction, int decimals) {
 void printLife(const analysis::TestAnalysis& analysis) {
     const analysis::LifeFigures life = analysis::lifeFigures(analysis.cycles);
     std::printf("\nfirst discharge:  %s\n",
-                life.firstDischargeAh ? (fixedText(*life.firstDischargeAh * 1000, 3) + " mAh").c_str()
-                                      : "-");
+                life.firstDischargeAh
+                    ? (fixedText(*life.firstDischargeAh * 1000, 3) + " mAh").c_str()
+                    : "-");
     std::printf("cycles to 90 %%:   %s\n", crossingText(life.to90).c_str());
     std::printf("cycles to 80 %%:   %s\n", crossingText(life.to80).c_str());
-    std::printf("knee:             %s\n",
-                life.knee ? (cycleText(life.knee->cycle) + " (onset " +
-                             cycleText(life.knee->onset) + ")")
-                                .c_str()
-                          : "-");
+    std::printf(
+        "knee:             %s\n",
+        life.knee
+            ? (cycleText(life.knee->cycle) + " (onset " + cycleText(life.knee->onset) + ")").c_str()
+            : "-");
     std::printf("fade per 100:     %s\n", percentText(life.fadePer100, 2).c_str());
     std::printf("ESR growth:       %s\n", percentText(life.esrGrowth, 1).c_str());
     std::printf("mean CE:          %s\n", percentText(life.meanCoulombicEfficiency, 2).c_str());

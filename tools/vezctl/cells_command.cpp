@@ -84,8 +84,8 @@ int showCell(const Options& opt) {
 int listCells(const Options& opt) {
     lab::Pg db(opt.required("--db"));
     const json cells = lab::listCells(db, optionalText(opt, "--batch"));
-    std::printf("%-20s %-16s %-12s %-10s %8s %-12s %5s\n", "ident", "family", "batch",
-                "chemistry", "Ah", "received", "tests");
+    std::printf("%-20s %-16s %-12s %-10s %8s %-12s %5s\n", "ident", "family", "batch", "chemistry",
+                "Ah", "received", "tests");
     for (const json& c : cells) {
         std::printf("%-20s %-16s %-12s %-10s %8s %-12s %5s\n", field(c["ident"]).c_str(),
                     field(c["family"]).c_str(), field(c["batch"]).c_str(),

@@ -48,8 +48,8 @@ int exportBdf(const Options& opt, const TestRequest& request, const std::string&
     analysis::BdfOptions options{source.institution, source.cell,
                                  source.header ? source.header->started : std::nullopt,
                                  opt.has("--gzip")};
-    const analysis::BdfExport result = analysis::exportTestBdf(request.files, out, options,
-                                                               request.options);
+    const analysis::BdfExport result =
+        analysis::exportTestBdf(request.files, out, options, request.options);
     reportProblems("export", result.problems);
     if (!result.failed.empty()) {
         std::fprintf(stderr, "vezctl export: cannot write %s\n", result.failed.c_str());
@@ -91,14 +91,16 @@ int exportCommand(const std::vector<std::string>& args) {
     const Options opt(args, {"--test", "--format", "--out", "--bin-mv", "--institution", "--cell"},
                       {"--gzip"});
     const std::string format = opt.text("--format", "csv");
-    if (format != "csv" && format != "bdf") throw std::invalid_argument("--format takes csv or bdf");
+    if (format != "csv" && format != "bdf")
+        throw std::invalid_argument("--format takes csv or bdf");
     const TestRequest request =
         testRequest(opt.required("--test"), opt.number("--bin-mv", kDefaultBinMillivolts, 1, 1000));
     std::string out =
         opt.text("--out", std::filesystem::path(request.files.name).parent_path().string());
     if (out.empty()) out = ".";
     if (format == "bdf") return exportBdf(opt, request, out);
-    const analysis::ExportResult result = analysis::exportTestCsv(request.files, out, request.options);
+    const analysis::ExportResult result =
+        analysis::exportTestCsv(request.files, out, request.options);
     reportProblems("export", result.problems);
     if (!result.failed.empty()) {
         std::fprintf(stderr, "vezctl export: cannot write %s\n", result.failed.c_str());
