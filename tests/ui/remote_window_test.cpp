@@ -65,8 +65,11 @@ TEST_F(SimWindowTest, ARemoteStartRunsUnlessTheOperatorEditsThatChannel) {
     EXPECT_EQ(station().programSet.programs[1].objectName, "Элемент оператора");
     EXPECT_TRUE(fs::exists(path("remote2-00000001.txt")));
 
-    // While a dialog of the window is open, requests wait in the inbox.
-    ASSERT_TRUE(control::writeRequest(dir_.string(), remoteStart(3, 3)));
+    // While a dialog of the window is open, requests wait in the inbox. (A stop: a start may
+    // wait a moment more for records of the running test.)
+    control::RemoteRequest stop = remoteStart(3, 4);
+    stop.action = control::RequestAction::Stop;
+    ASSERT_TRUE(control::writeRequest(dir_.string(), stop));
     {
         QDialog dialog(window_.get());
         dialog.setModal(true);
