@@ -96,6 +96,9 @@ constexpr Usage kUsages[] = {
      "  analyze --test NAME.txt [--out DIR] [--cycles C1,C2,...] [--bin-mv MV]\n"
      "      print the cycle figures as a table, then the life figures (cycles to 90 and\n"
      "      80 % of the first discharge, measured or forecast with an interval; the knee\n"
+     "      and its onset; fade per 100 cycles; ESR growth; mean CE), and draw NAME-cycles.png (retention and\n"
+     "      efficiencies per cycle) and NAME-dqdv.png (dQ/dV of the cycles C, by default\n"
+     "      the first, middle and last).\n"},
     {"cells",
      "  cells import FILE.csv --db URL\n"
      "  cells add --db URL --ident ID [--family F] [--maker M] [--chemistry C]\n"
@@ -109,9 +112,6 @@ constexpr Usage kUsages[] = {
      "      or none; add adds one; show prints a cell and its tests; list the cells (of\n"
      "      batch B). A test is a cell's when its object's name is the cell's ident or\n"
      "      begins with it and a blank; link makes test N cell ID's whatever its name.\n"},
-     "      and its onset; fade per 100 cycles; ESR growth; mean CE), and draw NAME-cycles.png (retention and\n"
-     "      efficiencies per cycle) and NAME-dqdv.png (dQ/dV of the cycles C, by default\n"
-     "      the first, middle and last).\n"},
     {"service",
      "  service --calibrate|--verify --channels N[,N...] --report FILE --host H\n"
      "          --switch S [--port P] [--switch-port P] [--meter-com N] [--supply-com N]\n"
@@ -214,10 +214,10 @@ int main(int argc, char** argv) {
         if (command == "stop") return vez::ctl::stopCommand(args);
         if (command == "record") return vez::ctl::recordCommand(args);
         if (command == "settings") return vez::ctl::settingsCommand(args);
-        if (command == "cells") return vez::ctl::cellsCommand(args);
         if (command == "service") return vez::ctl::serviceCommand(args);
         if (command == "export") return vez::ctl::exportCommand(args);
         if (command == "analyze") return vez::ctl::analyzeCommand(args);
+        if (command == "cells") return vez::ctl::cellsCommand(args);
         if (command == "ingest") return vez::ctl::ingestCommand(args);
         if (command == "serve") return vez::ctl::serveCommand(args, argv[0]);
         if (command == "users") return vez::ctl::usersCommand(args);
