@@ -261,6 +261,20 @@ private:
 
 }  // namespace
 
+std::vector<LabEvent> eventsInOrder(std::vector<LabEvent> events, long long last, double now,
+                                    double gapSeconds, EventGap& gap) {
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        const long long before = k == 0 ? last : events[k - 1].id;
+        if (events[k].id == before + 1) continue;
+        if (gap.after != before) gap = {before, now};
+        if (now - gap.since < gapSeconds) {
+            events.resize(k);
+            break;
+        }
+    }
+    return events;
+}
+
 bool isFaultMode(int modeCode) { return modeCode >= 200 && modeCode != kModeNoLink; }
 
 LookOutcome look(const Rules& rules, const std::vector<LabEvent>& events,

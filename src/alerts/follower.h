@@ -69,6 +69,17 @@ struct LookOutcome {
     std::map<ConditionKey, std::optional<Condition>> changed;
 };
 
+// Events are numbered as the ingesters insert them but committed in any order: a number not yet
+// seen may be an insert still open, which would be passed for good. `events` (after `last`, in
+// order) are taken up to such a gap until it has been open `gapSeconds` (an insert rolled back
+// leaves one for good). `gap`: where one was first seen, and when; kept between looks.
+struct EventGap {
+    long long after = -1;  // the event before it
+    double since = 0;
+};
+std::vector<LabEvent> eventsInOrder(std::vector<LabEvent> events, long long last, double now,
+                                    double gapSeconds, EventGap& gap);
+
 // Mode codes 200 and above are the analyzer's faults and limits; 250 is the workstation's own
 // "no link", which the link rule tells.
 bool isFaultMode(int modeCode);

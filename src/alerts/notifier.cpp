@@ -131,10 +131,11 @@ int runNotifier(const NotifyOptions& options, const std::function<bool()>& stop,
     });
     auto nextReport = Clock::now();
     long long events = 0, items = 0, looks = 0;
+    EventGap gap;
     keepLooking(options, stop, log, "follower", [&](lab::Pg& db) {
         FollowResult f;
         do {
-            f = followOnce(db, *rules, kEventBudget, ++looks % kCycleLooks == 1);
+            f = followOnce(db, *rules, kEventBudget, gap, ++looks % kCycleLooks == 1);
             events += f.events;
             items += f.items;
             if (f.items > 0) made = true;

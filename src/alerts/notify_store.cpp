@@ -171,7 +171,7 @@ bool notifySchemaReady(Pg& db) {
     return db.exec("SELECT to_regclass('vez_notify.alerts') IS NOT NULL").text(0, 0) == "t";
 }
 
-FollowResult followOnce(Pg& db, const Rules& rules, int budget, bool cycles) {
+FollowResult followOnce(Pg& db, const Rules& rules, int budget, EventGap& gap, bool cycles) {
     FollowResult result;
     db.exec("BEGIN");
     try {
@@ -181,7 +181,10 @@ FollowResult followOnce(Pg& db, const Rules& rules, int budget, bool cycles) {
             "FOR UPDATE");
         const long long last = p.integer(0, 0);
         const double now = p.real(0, 1);
-        const std::vector<LabEvent> events = newEvents(db, last, budget);
+        std::vector<LabEvent> read = newEvents(db, last, budget);
+        const bool full = static_cast<int>(read.size()) >= budget;
+        const std::vector<LabEvent> events =
+            eventsInOrder(std::move(read), last, now, kEventGapSeconds, gap);
         const bool wanted = std::any_of(rules.rules.begin(), rules.rules.end(), [](const Rule& r) {
             return r.covers(AlertKind::CycleFigure);
         });
@@ -201,7 +204,7 @@ FollowResult followOnce(Pg& db, const Rules& rules, int budget, bool cycles) {
         db.exec("COMMIT");
         result.events = static_cast<int>(events.size());
         result.items = static_cast<int>(outcome.items.size());
-        result.more = result.events >= budget;
+        result.more = full && result.events == budget;
     } catch (...) {
         db.rollBackAfterFailure();
         throw;

@@ -9,6 +9,9 @@
 
 namespace vez::alerts {
 
+// How long a gap in the events' numbers is waited for before it is passed.
+inline constexpr double kEventGapSeconds = 10;
+
 struct FollowResult {
     int events = 0;     // read this look
     int items = 0;      // alert items made
@@ -17,7 +20,9 @@ struct FollowResult {
 
 // One look in one transaction, reading at most `budget` events.
 // With `cycles`, the running tests' cycle figures are read too (when a rule asks for them).
-FollowResult followOnce(lab::Pg& db, const Rules& rules, int budget, bool cycles = false);
+// `gap`: what the last looks saw of a gap in the events' numbers (follower.h).
+FollowResult followOnce(lab::Pg& db, const Rules& rules, int budget, EventGap& gap,
+                        bool cycles = false);
 
 // Schema version 4 (vez_notify) or later is there; notify waits for the ingester to make it.
 bool notifySchemaReady(lab::Pg& db);

@@ -184,6 +184,32 @@ TEST(Follower, ACycleFigureBeyondItsThresholdIsToldOncePerTest) {
         << "a new test on the channel is told again";
 }
 
+TEST(Follower, EventsStopAtAGapInTheirNumbersUntilItHasBeenOpenLongEnough) {
+    const auto numbered = [](std::vector<long long> ids) {
+        std::vector<LabEvent> events;
+        for (const long long id : ids) events.push_back({id, "", 0, "ws", "a", 0, "k", ""});
+        return events;
+    };
+    const auto ids = [](const std::vector<LabEvent>& events) {
+        std::vector<long long> out;
+        for (const LabEvent& e : events) out.push_back(e.id);
+        return out;
+    };
+    EventGap gap;
+    EXPECT_EQ(ids(eventsInOrder(numbered({5, 6, 7}), 4, kT0, 10, gap)),
+              (std::vector<long long>{5, 6, 7}));
+    // 8 is an insert still open: 9 waits for it.
+    EXPECT_EQ(ids(eventsInOrder(numbered({9, 10}), 7, kT0, 10, gap)), std::vector<long long>{});
+    EXPECT_EQ(ids(eventsInOrder(numbered({8, 9, 10}), 7, kT0 + 1, 10, gap)),
+              (std::vector<long long>{8, 9, 10}));
+    // 12 never comes (rolled back): passed after the gap's time, not before.
+    EXPECT_EQ(ids(eventsInOrder(numbered({11, 13}), 10, kT0 + 2, 10, gap)),
+              std::vector<long long>{11});
+    EXPECT_EQ(ids(eventsInOrder(numbered({13}), 11, kT0 + 11, 10, gap)), std::vector<long long>{});
+    EXPECT_EQ(ids(eventsInOrder(numbered({13, 14}), 11, kT0 + 12, 10, gap)),
+              (std::vector<long long>{13, 14}));
+}
+
 TEST(Follower, ARuleSeesOnlyItsWorkstationsAndChannels) {
     Rule some = rule("some", {AlertKind::TestEnd});
     some.workstations = {"lab-a:*"};
