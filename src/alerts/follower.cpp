@@ -34,7 +34,11 @@ public:
             const Where w{e.workstation, e.analyzer, e.channel};
             if (e.kind == "test_started" && rule.covers(AlertKind::TestEnd)) {
                 const ConditionKey key{rule.name, e.workstation, e.channel, "test_end"};
-                if (const auto c = get(key); c && c->state == e.detail) set(key, std::nullopt);
+                // A new test in the names of one whose end was told; a start read only after the
+                // end it began was told (the live state is read as it is now, the events as they
+                // come) is that test's own.
+                const auto c = get(key);
+                if (c && c->state == e.detail && e.atSeconds >= c->toldAt) set(key, std::nullopt);
             } else if (e.kind == "test_stopped" && rule.covers(AlertKind::TestEnd)) {
                 const std::string test = stoppedTest(e, rest, states);
                 emit(rule, AlertKind::TestEnd, "stopped", w, test, e.detail, e.at);

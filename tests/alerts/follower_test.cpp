@@ -91,6 +91,17 @@ TEST(Follower, AFaultOrTheProgramsEndIsToldOnceWhileTheChannelShowsIt) {
               Items{"r fault 1 /ws/a.txt"});
 }
 
+TEST(Follower, ATestsStartReadAfterItsEndWasToldDoesNotTellTheEndAgain) {
+    Looks lab(rulesOf({rule("r", {AlertKind::TestEnd})}));
+    // The live state shows the program's end before the start's event has come through.
+    EXPECT_EQ(lab.at(kT0 + 5, {}, {channel(1, 2, "/ws/a.txt", kT0 + 5)}),
+              Items{"r completed 1 /ws/a.txt"});
+    EXPECT_EQ(lab.at(kT0 + 6, {lab.event(kT0, "test_started", 1, "/ws/a.txt")},
+                     {channel(1, 2, "/ws/a.txt", kT0 + 6)}),
+              Items{});
+    EXPECT_EQ(lab.at(kT0 + 7, {}, {channel(1, 2, "/ws/a.txt", kT0 + 7)}), Items{});
+}
+
 TEST(Follower, AnEndNotSeenOnTheChannelIsToldByItsEvent) {
     Looks lab(rulesOf({rule("r", {AlertKind::TestEnd})}));
     EXPECT_EQ(lab.at(kT0, {lab.event(kT0, "test_ended", 2, "/ws/b.txt")}),
