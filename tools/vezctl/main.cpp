@@ -166,8 +166,8 @@ constexpr Usage kUsages[] = {
     {"notify",
      "  notify --db URL --rules FILE [--look-ms MS]\n"
      "      send the lab's alerts by e-mail and webhook as the rules FILE says (README,\n"
-     "      \"Alerts\"): tests ended, links lost, writing blocked, analyzer memory above\n"
-     "      half, workstations silent. Looks at the database every MS (1000), keeps its\n"
+     "      \"Lab alerts\"): tests ended, links lost, writing blocked, analyzer memory\n"
+     "      above half, workstations silent, cycle figures past a threshold. Looks at the database every MS (1000), keeps its\n"
      "      position and deliveries there and retries refusing receivers for up to an\n"
      "      hour. A rules file that does not read is refused with its line. The password\n"
      "      of URL comes as for ingest. Ctrl-C or SIGTERM stops it.\n"},
