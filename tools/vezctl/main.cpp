@@ -167,10 +167,11 @@ constexpr Usage kUsages[] = {
      "  notify --db URL --rules FILE [--look-ms MS]\n"
      "      send the lab's alerts by e-mail and webhook as the rules FILE says (README,\n"
      "      \"Lab alerts\"): tests ended, links lost, writing blocked, analyzer memory\n"
-     "      above half, workstations silent, cycle figures past a threshold. Looks at the database every MS (1000), keeps its\n"
-     "      position and deliveries there and retries refusing receivers for up to an\n"
-     "      hour. A rules file that does not read is refused with its line. The password\n"
-     "      of URL comes as for ingest. Ctrl-C or SIGTERM stops it.\n"},
+     "      above half, workstations silent, cycle figures past a threshold. Looks at\n"
+     "      the database every MS (1000), keeps its position and deliveries there and\n"
+     "      retries refusing receivers for up to an hour. A rules file that does not\n"
+     "      read is refused with its line. The password of URL comes as for ingest.\n"
+     "      Ctrl-C or SIGTERM stops it.\n"},
 };
 
 bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
