@@ -2,16 +2,10 @@
 // prints, N times, "first MS zoom MS": from the navigation's start until the U/I chart is drawn,
 // and from asking for a one-minute window in the middle of the test until it is drawn.
 
-import { createRequire } from 'node:module';
+import { launchChromium } from '../tests/web/chromium.mjs';
 
 const [base, id, runs] = process.argv.slice(2);
-const require = createRequire(new URL('../web/package.json', import.meta.url));
-const puppeteer = require('puppeteer-core');
-const browser = await puppeteer.launch({
-  executablePath: process.env.VEZ_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu'],
-});
+const browser = await launchChromium();
 try {
   for (let k = 0; k < Number(runs || 1); ++k) {
     const page = await browser.newPage();

@@ -3,7 +3,7 @@
 // Takes the overview, the tests, the page of the test with the most points and the events; with a
 // batch of cells in the registry, a cell's page and the batch's comparison.
 
-import { createRequire } from 'node:module';
+import { launchChromium } from '../tests/web/chromium.mjs';
 import path from 'node:path';
 
 const [base, dir] = process.argv.slice(2);
@@ -11,14 +11,7 @@ if (!base || !dir) {
   console.error('usage: node scripts/dashboard_screenshots.mjs URL DIR');
   process.exit(2);
 }
-const require = createRequire(new URL('../web/package.json', import.meta.url));
-const puppeteer = require('puppeteer-core');
-
-const browser = await puppeteer.launch({
-  executablePath: process.env.VEZ_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--lang=ru-RU'],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1440, height: 900 });

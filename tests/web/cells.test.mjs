@@ -5,7 +5,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
+import { launchChromium } from './chromium.mjs';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,16 +13,10 @@ import path from 'node:path';
 const BASE = (process.env.VEZ_DASHBOARD_URL || '').replace(/\/+$/, '');
 const [EARLY, LATE, OTHER] = (process.env.VEZ_TESTS || '').split(',');
 const WAIT = 20000;
-const require = createRequire(new URL('../../web/package.json', import.meta.url));
-const puppeteer = require('puppeteer-core');
 
 let browser;
 before(async () => {
-  browser = await puppeteer.launch({
-    executablePath: process.env.VEZ_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--lang=ru-RU'],
-  });
+  browser = await launchChromium();
 });
 after(async () => {
   if (browser) await browser.close();

@@ -8,13 +8,12 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
+import { launchChromium } from './chromium.mjs';
 
 const BASE = (process.env.VEZ_DASHBOARD_URL || '').replace(/\/+$/, '');
 const SHOTS = process.env.VEZ_SCREENSHOT_DIR || '';
-const CHROMIUM = process.env.VEZ_CHROMIUM || '/usr/bin/chromium';
 const PROGRAM = process.env.VEZ_PROGRAM || '';
 const WORKSTATION = process.env.VEZ_WORKSTATION || '';
 const WAIT = 30000; // a request goes through the ingester and the workstation's tick
@@ -32,17 +31,10 @@ if (!BASE || !OPERATOR || !VIEWER || !ADMIN || !PROGRAM || !WORKSTATION) {
   process.exit(2);
 }
 
-const require = createRequire(new URL('../../web/package.json', import.meta.url));
-const puppeteer = require('puppeteer-core');
-
 let browser;
 
 before(async () => {
-  browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--lang=ru-RU'],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {

@@ -7,14 +7,13 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
+import { launchChromium } from './chromium.mjs';
 
 const BASE = (process.env.VEZ_DASHBOARD_URL || '').replace(/\/+$/, '');
 const SHOTS = process.env.VEZ_SCREENSHOT_DIR || '';
 const TOKEN = process.env.VEZ_DASHBOARD_TOKEN || '';
-const CHROMIUM = process.env.VEZ_CHROMIUM || '/usr/bin/chromium';
 const WAIT = 20000; // the longest wait for anything the pages should do
 
 if (!BASE) {
@@ -22,28 +21,10 @@ if (!BASE) {
   process.exit(2);
 }
 
-const require = createRequire(new URL('../../web/package.json', import.meta.url));
-let puppeteer;
-try {
-  puppeteer = require('puppeteer-core');
-} catch (err) {
-  console.error('puppeteer-core is not installed: run `npm ci` in web/ (' + err.message + ')');
-  process.exit(2);
-}
-if (!fs.existsSync(CHROMIUM)) {
-  console.error(CHROMIUM + ' is missing: apt-get install -y chromium (or set VEZ_CHROMIUM)');
-  process.exit(2);
-}
-
 let browser;
 
 before(async () => {
-  browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    // A Russian browser locale: figures must still use a decimal point.
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu', '--lang=ru-RU'],
-  });
+  browser = await launchChromium();
   if (TOKEN) await logIn();
 });
 
