@@ -34,8 +34,8 @@
       const rows = Array.isArray(data.audit) ? data.audit : [];
       tbody.append(...rows.map((a) => el('tr', { className: 'audit-row', 'data-action': a.action },
         el('td', { className: 'num' }, VEZ.dateTime(a.at)), el('td', null, a.actor),
-        el('td', { className: 'muted' }, a.address), el('td', { className: 'kind' }, ACTION_TEXT[a.action] || a.action),
-        el('td', null, a.detail))));
+        el('td', { className: 'muted path' }, a.address), el('td', { className: 'kind' }, ACTION_TEXT[a.action] || a.action),
+        el('td', { className: 'path' }, a.detail))));
       if (rows.length > 0) lastId = rows[rows.length - 1].audit_id;
       moreButton.hidden = rows.length < LIMIT;
       emptyNote.hidden = tbody.children.length > 0;
