@@ -11,7 +11,14 @@
 
   function draw() {
     for (const c of charts) c.destroy();
+    charts = [];
     box.replaceChildren();
+    // Tests that have not finished a cycle yet have nothing to draw: say so, not empty frames.
+    if (!tests.some((t) => t.cycles && Array.isArray(t.cycles.cycle) && t.cycles.cycle.length)) {
+      box.append(el('p', { className: 'note', id: 'compare-no-cycles' },
+        'Ни одно из испытаний ещё не закончило цикла.'));
+      return;
+    }
     const byEfc = efcBox.checked;
     charts = LIFE.FIGURES.map(([title, yLabel, column, scale, unit, decimals]) => {
       const holder = el('div', { className: 'chart small', 'data-figure': column, 'data-x': byEfc ? 'efc' : 'cycle' });

@@ -109,12 +109,14 @@ TEST_F(CellsApi, TheComparisonAndTheCellPageInChromium) {
     const long long late = fadingTest("C-1 second", "2024-03-09 10:00+00", 100, 0.001);
     const long long early = fadingTest("C-1", "2024-03-02 10:00+00", 50, 0.002);
     const long long other = fadingTest("Я-2 formation", "2024-03-03 10:00+00", 40, 0.0);
+    const long long fresh = fadingTest("Я-3", "2024-03-10 10:00+00", 0, 0.0);
     serve();
     const std::string out = path("browser.log");
     const std::string command =
         "cd '" + std::string(VEZ_SOURCE_DIR) + "' && VEZ_DASHBOARD_URL=" + server->url() +
         " VEZ_TESTS=" + std::to_string(early) + "," + std::to_string(late) + "," +
-        std::to_string(other) + " node --test tests/web/cells.test.mjs >'" + out + "' 2>&1";
+        std::to_string(other) + "," + std::to_string(fresh) +
+        " node --test tests/web/cells.test.mjs >'" + out + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream log(out);
     EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(log), {});

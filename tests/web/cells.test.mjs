@@ -1,7 +1,7 @@
 // Browser tests of the cell and compare pages against a running `vezctl serve` whose database
 // holds the cells C-1 (two tests) and Я-2 (one), as tests/lab/cells_api_test.cpp fills it.
 //
-//   VEZ_DASHBOARD_URL=http://127.0.0.1:8080 VEZ_TESTS=EARLY,LATE,OTHER node tests/web/cells.test.mjs
+//   VEZ_DASHBOARD_URL=http://127.0.0.1:8080 VEZ_TESTS=EARLY,LATE,OTHER,FRESH node tests/web/cells.test.mjs
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 const BASE = (process.env.VEZ_DASHBOARD_URL || '').replace(/\/+$/, '');
-const [EARLY, LATE, OTHER] = (process.env.VEZ_TESTS || '').split(',');
+const [EARLY, LATE, OTHER, FRESH] = (process.env.VEZ_TESTS || '').split(',');
 const WAIT = 20000;
 
 let browser;
@@ -116,4 +116,18 @@ test("a test's page offers its BDF file", async () => {
   assert.equal(await page.$eval('#bdf-link', (a) => a.getAttribute('href')), `/api/tests/${OTHER}/bdf`);
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+test('tests without a finished cycle are said to have none, not drawn as empty frames', async () => {
+  const { page, problems } = await open(`/compare?tests=${FRESH}`);
+  await page.waitForSelector('body[data-drawn="1"]', { timeout: WAIT });
+  const seen = await page.evaluate(() => ({
+    note: document.getElementById('compare-no-cycles')?.textContent,
+    charts: document.querySelectorAll('#compare-charts [data-figure]').length,
+    rows: [...document.querySelectorAll('#life-table tbody tr')].map((tr) => tr.dataset.testId),
+  }));
+  assert.equal(seen.note, 'Ни одно из испытаний ещё не закончило цикла.');
+  assert.equal(seen.charts, 0);
+  assert.deepEqual(seen.rows, [FRESH]);
+  assert.deepEqual(problems, []);
 });
