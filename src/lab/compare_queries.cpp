@@ -53,15 +53,12 @@ json cycleColumns(const std::vector<analysis::CycleFigures>& cycles,
 }  // namespace
 
 json compareTests(Pg& db, const std::vector<long long>& tests) {
-    std::string ids = "{";
-    for (const long long id : tests) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
-    ids += "}";
     const PgResult t =
         db.exec("SELECT t.test_id, t.object_name, t.analyzer, t.channel, ct.ident AS cell, " +
                     iso("t.started_at", "started_at") + ", " + iso("t.ended_at", "ended_at") +
                     " FROM vez.tests t LEFT JOIN vez.cell_tests ct ON ct.test_id = t.test_id "
                     "WHERE t.test_id = ANY ($1::bigint[])",
-                Params().text(ids));
+                Params().integers(tests));
     std::map<long long, json> rows;
     for (int k = 0; k < t.rows(); ++k) rows[t.integer(k, 0)] = rowJson(t, k);
     auto cycles = storedCycles(db, tests);

@@ -34,6 +34,13 @@ Params& Params::integer(long long v) {
     return *this;
 }
 
+Params& Params::integers(const std::vector<long long>& v) {
+    std::string list = "{";
+    for (const long long n : v) list += (list.size() > 1 ? "," : "") + std::to_string(n);
+    values_.emplace_back(list + "}");
+    return *this;
+}
+
 Params& Params::real(double v) {
     char buf[32];
     const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;

@@ -31,6 +31,8 @@ class Params {
 public:
     Params& text(std::string_view v);
     Params& integer(long long v);
+    // An array literal, "{1,2,3}", for `= ANY ($n::bigint[])`.
+    Params& integers(const std::vector<long long>& v);
     Params& real(double v);
     Params& null();
     Params& optionalText(const std::optional<std::string>& v) { return v ? text(*v) : null(); }

@@ -18,14 +18,11 @@ analysis::TestPlan storedPlan(int channels, std::string_view program) {
 
 std::map<long long, std::vector<analysis::CycleFigures>> storedCycles(
     Pg& db, const std::vector<long long>& tests) {
-    std::string ids = "{";
-    for (const long long id : tests) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
-    ids += "}";
     std::map<long long, analysis::TestPlan> plans;
     const PgResult t = db.exec(
         "SELECT test_id, cardinality(channels), program FROM vez.tests WHERE test_id = "
         "ANY ($1::bigint[])",
-        Params().text(ids));
+        Params().integers(tests));
     for (int k = 0; k < t.rows(); ++k) {
         plans[t.integer(k, 0)] = storedPlan(static_cast<int>(t.integer(k, 1)), t.text(k, 2));
     }
@@ -41,7 +38,7 @@ std::map<long long, std::vector<analysis::CycleFigures>> storedCycles(
         "-sum(charge_ah) FILTER (WHERE step IS NOT NULL AND charge_ah < 0) "
         "FROM vez.cycles WHERE test_id = ANY ($1::bigint[]) GROUP BY test_id, cycle "
         "ORDER BY test_id, cycle",
-        Params().text(ids));
+        Params().integers(tests));
     const auto positive = [&](int row, int column) -> std::optional<double> {
         if (r.isNull(row, column) || !(r.real(row, column) > 0)) return std::nullopt;
         return r.real(row, column);
